@@ -1,0 +1,82 @@
+#include "pandrel/cardfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pandrel/cardfile_format.h"
+#include "pandrel/file_error.h"
+
+namespace pandrel {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `limit` bytes (all of them when limit is negative) of an ordinary file.
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::int64_t limit) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw FileError(path, ReasonFromErrno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw FileError(path, ReasonFromErrno(errno));
+  if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
+
+  std::vector<std::uint8_t> bytes;
+  if (S_ISREG(info.st_mode)) {
+    auto expected = static_cast<std::size_t>(info.st_size);
+    if (limit >= 0 && expected > static_cast<std::size_t>(limit)) {
+      expected = static_cast<std::size_t>(limit);
+    }
+    bytes.reserve(expected);
+  }
+  std::uint8_t chunk[1 << 16];
+  while (limit < 0 || bytes.size() < static_cast<std::size_t>(limit)) {
+    std::size_t want = sizeof chunk;
+    if (limit >= 0) want = std::min(want, static_cast<std::size_t>(limit) - bytes.size());
+    const ssize_t got = ::read(fd.get(), chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path, ReasonFromErrno(errno));
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Cardfile Cardfile::Load(const std::filesystem::path& path) {
+  return Cardfile(ReadFileBytes(path, -1));
+}
+
+bool CheckCardfileSignature(const std::filesystem::path& path) {
+  auto head = ReadFileBytes(path, format::kSignatureSize);
+  head.resize(format::kSignatureSize, 0);
+  std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text == format::kCardfileSignature;
+}
+
+std::int64_t ReadCardCount(const Cardfile& cardfile) {
+  CardfileReader reader(cardfile);
+  const auto low = reader.Read(format::kCardCountOffset + 1);
+  const auto high = reader.Read(format::kCardCountOffset + 2);
+  return low | (high << 8);
+}
+
+}  // namespace pandrel

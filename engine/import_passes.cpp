@@ -1,0 +1,226 @@
+#include "pandrel/import_passes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "pandrel/cardfile_format.h"
+
+namespace pandrel {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// Numbers after "Record " and in the question's title carry a sign position: a space before a
+// non-negative number.
+std::string SignedNumber(std::int64_t number) {
+  return (number >= 0 ? " " : "") + std::to_string(number);
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string AutomaticRecordBlock(std::int64_t record_number, std::string_view text) {
+  std::string block = "Record " + SignedNumber(record_number);
+  block += kCrLf;
+  block += std::string(18, '-');
+  block += kCrLf;
+  block += text;
+  block += kCrLf;
+  block += kCrLf;
+  return block;
+}
+
+std::string ManualRecordBlock(std::int64_t record_number, std::string_view run) {
+  std::string block(kCrLf);
+  block += "Record " + SignedNumber(record_number);
+  block += kCrLf;
+  block += std::string(14, '-');
+  block += kCrLf;
+  block += run;
+  block += kCrLf;
+  block += kCrLf;
+  block += kCrLf;
+  return block;
+}
+
+RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position) {
+  RunQuestion question;
+  question.text = "Is the follwing text a valid record\r\rStarting here>";
+  question.text += TrimSpaces(run);
+  question.text += "<Ending here";
+  question.title = "Pandrel Manual Import: byte " + SignedNumber(closing_position);
+  question.position = closing_position;
+  question.length = static_cast<std::int64_t>(run.size());
+  return question;
+}
+
+TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context) {
+  TitlePassResult result;
+  result.CardCount = ReadCardCount(cardfile);
+  const auto bytes = cardfile.bytes();
+  const auto size = cardfile.size();
+  for (std::int64_t card = 1; card <= result.CardCount; ++card) {
+    const std::int64_t first =
+        format::kFirstTitlePosition + static_cast<std::int64_t>(format::kIndexEntrySize) * (card - 1);
+    // The title runs to its zero byte; without one, to the read past the end, which yields 0.
+    std::int64_t zero_position = first <= size ? size + 1 : first;
+    if (first <= size) {
+      const auto* start = bytes.data() + (first - 1);
+      const auto* zero = static_cast<const std::uint8_t*>(
+          std::memchr(start, 0, static_cast<std::size_t>(size - (first - 1))));
+      if (zero != nullptr) zero_position = first + (zero - start);
+    }
+    const std::string_view title =
+        first <= size ? AsText(bytes.subspan(static_cast<std::size_t>(first - 1),
+                                             static_cast<std::size_t>(zero_position - first)))
+                      : std::string_view();
+    context.view.TitleListed(title);
+    SaveTitleToFile(context, card, title);
+    context.view.UpdateProgress(result.CardCount, card);
+    context.view.BusyPulse();
+    result.ScanPosition = zero_position + 1;
+  }
+  return result;
+}
+
+AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
+                                        ImportContext& context) {
+  AutomaticTextPassResult result;
+  CardfileReader reader(cardfile);
+  std::int64_t p = titles.ScanPosition;
+  std::string text;
+  while (!reader.AtEnd()) {                           // A
+    bool dropped;
+    do {                                              // B
+      dropped = false;
+      ++p;
+      const std::uint8_t length = reader.Read(p);
+      if (length == 0) break;
+      p += 2;
+      for (int k = 1; k <= length; ++k) {
+        const std::uint8_t byte = reader.Read(p);
+        text += static_cast<char>(byte);
+        ++p;
+        if (byte == 0) {
+          text.clear();
+          dropped = true;
+          break;
+        }
+        if (k == length) {
+          SaveContentsToFile(context, text);
+          context.view.UpdateProgress(titles.CardCount, result.TextsFound);
+          context.view.BusyPulse();
+          ++result.TextsFound;
+          const std::string block = AutomaticRecordBlock(result.TextsFound, text);
+          context.view.RecordBlockShown(block);
+          result.collected_display += block;
+          text.clear();
+        }
+      }
+    } while (dropped);
+    if (result.TextsFound > titles.CardCount) break;  // C
+  }
+  return result;
+}
+
+bool HasUnreadableCardBlock(const Cardfile& cardfile, std::int64_t card_count) {
+  CardfileReader reader(cardfile);
+  const auto little_endian = [&reader](std::int64_t offset, int size) {
+    std::int64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | reader.Read(offset + i + 1);
+    return value;
+  };
+  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
+  const auto index = static_cast<std::int64_t>(format::kIndexOffset);
+  const std::int64_t data_area = index + entry_size * card_count;
+  for (std::int64_t card = 1; card <= card_count; ++card) {
+    const std::int64_t entry = index + entry_size * (card - 1);
+    const std::int64_t block =
+        little_endian(entry + static_cast<std::int64_t>(format::kEntryDataOffset), 4);
+    if (block < data_area || block >= cardfile.size()) continue;  // no block to judge by
+    const std::int64_t picture_length = little_endian(block, 2);
+    const std::int64_t text_length =
+        little_endian(block + static_cast<std::int64_t>(format::kBlockTextLengthOffset), 2);
+    if (picture_length != 0 || text_length >= 256) return true;
+  }
+  return false;
+}
+
+ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
+                               ImportContext& context) {
+  ManualScanResult result;
+  const auto bytes = cardfile.bytes();
+  const std::int64_t size = cardfile.size();
+  // Without cards the title pass gives no start; the first byte after the header is the one.
+  std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : format::kFirstBytePastHeader;
+
+  const auto judge = [&](std::string_view run, std::int64_t closing_position) {
+    const auto length = static_cast<std::int64_t>(run.size());
+    std::optional<Answer> answer;  // an answer binds its own run only
+    if (length > 3 && length < 10) {
+      answer = context.view.AskAboutRun(MakeRunQuestion(run, closing_position));
+    }
+    const bool take = answer == Answer::Yes || (answer != Answer::No && length > 5);
+    if (!take) return;
+    ++result.RunsAccepted;
+    const std::string block = ManualRecordBlock(result.RunsAccepted, run);
+    context.view.RecordBlockShown(block);
+    result.collected_display += block;
+    SaveContentsToFile(context, TrimSpaces(run));
+    context.view.UpdateProgress(titles.CardCount, result.RunsAccepted);
+    context.view.BusyPulse();
+  };
+
+  // Each run reaches up to and includes its zero byte; the bytes after the file's last zero
+  // byte are closed by the read past the end, which yields 0.
+  std::string final_run;
+  while (p <= size) {
+    const auto* start = bytes.data() + (p - 1);
+    const auto* zero = static_cast<const std::uint8_t*>(
+        std::memchr(start, 0, static_cast<std::size_t>(size - (p - 1))));
+    if (zero == nullptr) break;
+    const auto length = static_cast<std::size_t>(zero - start) + 1;
+    judge(AsText({start, length}), p + static_cast<std::int64_t>(length) - 1);
+    p += static_cast<std::int64_t>(length);
+  }
+  if (p <= size) final_run = AsText(bytes.subspan(static_cast<std::size_t>(p - 1)));
+  final_run += '\0';
+  judge(final_run, std::max(p, size + 1));
+  return result;
+}
+
+AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
+                                          ImportContext& context) {
+  context.state.CardsSaved = 0;
+  context.records.Clear();
+  const Cardfile cardfile = Cardfile::Load(cardfile_path);
+  AutomaticImportOutcome outcome;
+  outcome.titles = ImportTitles(cardfile, context);
+  outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
+  outcome.succeeded = outcome.texts.TextsFound == outcome.titles.CardCount &&
+                      !HasUnreadableCardBlock(cardfile, outcome.titles.CardCount);
+  return outcome;
+}
+
+ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
+                                    ImportContext& context) {
+  context.state.CardsSaved = 0;
+  context.records.Clear();
+  const Cardfile cardfile = Cardfile::Load(cardfile_path);
+  ManualImportOutcome outcome;
+  outcome.titles = ImportTitles(cardfile, context);
+  outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
+  return outcome;
+}
+
+}  // namespace pandrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "pandrel/cardfile_format.h"
+
+namespace pandrel {
+
+// One 332-byte record of the card record file: a 32-byte title and 300 bytes of scrambled text.
+// Fields nobody assigned stay 0x00.
+struct CardRecord {
+  std::array<char, format::kRecordSize> bytes{};
+
+  std::string_view Title() const { return {bytes.data(), format::kTitleSize}; }
+  std::string_view Contents() const {
+    return {bytes.data() + format::kTitleSize, format::kContentsSize};
+  }
+  // Left-aligned, filled up with spaces, cut after the field's size.
+  void SetTitle(std::string_view text);
+  void SetContents(std::string_view text);
+  void SetTitleBytes(const std::array<char, format::kTitleSize>& title);
+};
+
+using TitleField = std::array<char, format::kTitleSize>;
+
+// Where an import puts its records. The windows write the scratch file one record per open;
+// the command collects them in memory and writes its output once. Both see the same calls, so
+// both produce the same bytes.
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+  // Removes every record: a fresh, empty file.
+  virtual void Clear() = 0;
+  // The title field of a record; 0x00 where the record lies beyond the end.
+  virtual TitleField ReadTitle(std::int64_t record_number) = 0;
+  virtual void Write(std::int64_t record_number, const CardRecord& record) = 0;
+};
+
+// The card record file on disk, opened for each single read or write and closed at once.
+class ScratchRecordFile final : public RecordStore {
+ public:
+  explicit ScratchRecordFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  // Deletes the file when an ordinary file of that name is there.
+  void Clear() override;
+  TitleField ReadTitle(std::int64_t record_number) override;
+  void Write(std::int64_t record_number, const CardRecord& record) override;
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class MemoryRecordStore final : public RecordStore {
+ public:
+  void Clear() override { bytes_.clear(); }
+  TitleField ReadTitle(std::int64_t record_number) override;
+  void Write(std::int64_t record_number, const CardRecord& record) override;
+
+  const std::string& bytes() const noexcept { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace pandrel

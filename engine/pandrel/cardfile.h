@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace pandrel {
+
+// The bytes of one Cardfile, read whole in one open so that every pass of an import sees the
+// same file and no handle stays open between events.
+class Cardfile {
+ public:
+  // Throws FileError naming the path when the file is missing, a folder or unreadable.
+  static Cardfile Load(const std::filesystem::path& path);
+  explicit Cardfile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+  std::int64_t size() const noexcept { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// One pass over a Cardfile with the reading rules of the import passes: positions count from 1,
+// a read past the end yields 0 and from then on the end-of-file test answers true.
+class CardfileReader {
+ public:
+  explicit CardfileReader(const Cardfile& cardfile) : bytes_(cardfile.bytes()) {}
+
+  std::uint8_t Read(std::int64_t position) {
+    if (position >= 1 && position <= static_cast<std::int64_t>(bytes_.size())) {
+      return bytes_[static_cast<std::size_t>(position - 1)];
+    }
+    at_end_ = at_end_ || position > static_cast<std::int64_t>(bytes_.size());
+    return 0;
+  }
+  bool AtEnd() const noexcept { return at_end_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  bool at_end_ = false;
+};
+
+// True when the file begins with "MGC" (spaces around the first three bytes ignored, bytes past
+// the end of a short file counted as 0). Throws FileError when the file cannot be read.
+bool CheckCardfileSignature(const std::filesystem::path& path);
+
+// The number of cards the index announces: the 16-bit little-endian count after the signature.
+std::int64_t ReadCardCount(const Cardfile& cardfile);
+
+}  // namespace pandrel
