@@ -83,6 +83,10 @@ void CopyContents(int from_fd, int to_fd, const std::filesystem::path& from,
 
 }  // namespace
 
+void RemoveFile(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) throw FileError(path, ReasonFromErrno(errno));
+}
+
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace,
                          void (*on_temporary)(const char* path)) {
   std::string temporary;

@@ -10,6 +10,9 @@ namespace pandrel {
 // nothing is left at the target. Throws FileError.
 void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Deletes a file; a missing one is an error like any other. Throws FileError.
+void RemoveFile(const std::filesystem::path& path);
+
 // Writes a whole file or nothing: the bytes go to a hidden temporary file beside the target,
 // are flushed, and only then take the target's name. An existing target is kept (FileError)
 // unless `replace` is set. `on_temporary` learns the temporary file's path before anything is
