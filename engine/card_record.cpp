@@ -15,7 +15,7 @@ namespace {
 
 void FillField(char* field, std::size_t size, std::string_view text) {
   const std::size_t used = std::min(size, text.size());
-  std::memcpy(field, text.data(), used);
+  std::copy_n(text.data(), used, field);  // memcpy would need a non-null source even for 0 bytes
   std::memset(field + used, format::kFieldPadding, size - used);
 }
 
