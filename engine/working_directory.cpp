@@ -18,11 +18,17 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// The last component of a folder's path; a trailing separator ("/home/card/") does not hide it.
+std::string OwnName(const std::filesystem::path& folder) {
+  const auto name = folder.filename();
+  return (name.empty() ? folder.parent_path().filename() : name).string();
+}
+
 // The name under which the folder's entry exists, files included, or empty where there is none.
 std::string LookUpEntryName(const std::filesystem::path& folder) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return {};
-  return folder.filename().string();
+  return OwnName(folder);
 }
 
 std::filesystem::path HomeFolder() {
@@ -64,7 +70,7 @@ std::filesystem::path ApplyWorkingDirectoryRule(const WorkingDirectoryTable& tab
   auto target = table.fallback;
   for (std::size_t i = 0; i < table.candidates.size(); ++i) {
     const auto& candidate = table.candidates[i];
-    if (!found[i].empty() && UpperCase(found[i]) == UpperCase(candidate.filename().string())) {
+    if (!found[i].empty() && UpperCase(found[i]) == UpperCase(OwnName(candidate))) {
       target = candidate;
       break;
     }
