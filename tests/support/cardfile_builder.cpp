@@ -39,7 +39,10 @@ CardfileBuilder& CardfileBuilder::Card(std::string title, std::string text) {
 }
 
 CardfileBuilder& CardfileBuilder::Card(CardSpec card) {
-  if (card.title.size() > 40 || card.title.size() + 1 + card.title_leftover.size() > 40) {
+  // The title field holds 40 bytes; a full title's zero byte is the entry's closing one, and
+  // leftover bytes must fit after the zero byte inside the field.
+  if (card.title.size() > 40 ||
+      (!card.title_leftover.empty() && card.title.size() + 1 + card.title_leftover.size() > 40)) {
     throw std::invalid_argument("a Cardfile title line holds at most 40 bytes");
   }
   cards_.push_back(std::move(card));
