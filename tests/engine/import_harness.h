@@ -1,0 +1,51 @@
+#pragma once
+
+// One import's surroundings for a test: a folder of its own with the Cardfile and the scratch
+// file, a fresh count and a recording view.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cardfile_builder.h"
+#include "pandrel/card_record.h"
+#include "pandrel/card_record_writer.h"
+#include "pandrel/import_passes.h"
+#include "recording_view.h"
+
+namespace pandrel::testing {
+
+struct ImportHarness {
+  TempFolder folder;
+  ScratchRecordFile records{folder.path() / "pandrel.tmp"};
+  ImportState state;
+  RecordingView view;
+  ImportContext context{records, state, view};
+
+  std::filesystem::path WriteCardfile(std::string_view bytes) const {
+    return folder.Write("cards.crd", bytes);
+  }
+  AutomaticImportOutcome Automatic(std::string_view cardfile) {
+    return RunAutomaticImport(WriteCardfile(cardfile), context);
+  }
+  ManualImportOutcome Manual(std::string_view cardfile) {
+    return RunManualImport(WriteCardfile(cardfile), context);
+  }
+  // The scratch file's bytes; empty when there is none.
+  std::string Records() const {
+    return std::filesystem::exists(records.path()) ? ReadFile(records.path()) : std::string();
+  }
+};
+
+// The record blocks as Parts 1.3 and 1.4 spell them.
+inline std::string AutomaticBlock(std::int64_t n, std::string_view text) {
+  return "Record  " + std::to_string(n) + "\r\n------------------\r\n" + std::string(text) +
+         "\r\n\r\n";
+}
+inline std::string ManualBlock(std::int64_t n, std::string_view run) {
+  return "\r\nRecord  " + std::to_string(n) + "\r\n--------------\r\n" + std::string(run) +
+         "\r\n\r\n\r\n";
+}
+
+}  // namespace pandrel::testing

@@ -1,0 +1,233 @@
+// Part 1.1: the card record file, its two stores, EncodeText and the progress captions.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cardfile_builder.h"
+#include "import_harness.h"
+#include "pandrel/card_record.h"
+#include "pandrel/card_record_writer.h"
+#include "pandrel/file_error.h"
+#include "recording_view.h"
+
+namespace pandrel {
+namespace {
+
+using testing::CardfileBuilder;
+using testing::ReadFile;
+using testing::RecordingView;
+using testing::TempFolder;
+using testing::ViewEvent;
+
+std::string Spaces(std::size_t n) {
+  return std::string(n, ' ');
+}
+std::string Zeros(std::size_t n) {
+  return std::string(n, '\0');
+}
+
+// The record format on both stores: the scratch file on disk and the command's memory store.
+class RecordFormat : public ::testing::TestWithParam<bool> {
+ protected:
+  bool on_disk() const { return GetParam(); }
+  RecordStore& store() {
+    return on_disk() ? static_cast<RecordStore&>(scratch_) : static_cast<RecordStore&>(memory_);
+  }
+  std::string Bytes() const {
+    if (!on_disk()) return memory_.bytes();
+    return std::filesystem::exists(scratch_.path()) ? ReadFile(scratch_.path()) : std::string();
+  }
+  void Title(std::int64_t record, std::string_view title) {
+    SaveTitleToFile(context_, record, title);
+  }
+  void Text(std::string_view text) { SaveContentsToFile(context_, text); }
+
+ private:
+  TempFolder folder_;
+  ScratchRecordFile scratch_{folder_.path() / "pandrel.tmp"};
+  MemoryRecordStore memory_;
+  ImportState state_;
+  RecordingView view_;
+  ImportContext context_{store(), state_, view_};
+};
+
+TEST_P(RecordFormat, TitleRecordsArePaddedWithSpacesCutAt32AndHoldZeroContents) {
+  Title(1, "Alpha");
+  Title(2, "");
+  Title(3, "A title of exactly 32 characters");
+  Title(4, "This title has forty characters, exactly");
+  EXPECT_EQ(Bytes(), "Alpha" + Spaces(27) + Zeros(300) +                    //
+                         Spaces(32) + Zeros(300) +                          //
+                         "A title of exactly 32 characters" + Zeros(300) +  //
+                         "This title has forty characters," + Zeros(300));
+}
+
+TEST_P(RecordFormat, TextsKeepTheTitleBytesAndBeyondTheTitlesGetAZeroTitle) {
+  const std::string title("A\0 B", 4);  // a 0x00 and a space inside the title field
+  Title(1, title);
+  Text("one");
+  Text("");
+  Text(std::string(299, 'a') + "bc");  // 301 characters: the last one is cut
+  EXPECT_EQ(Bytes(), title + Spaces(28) + "sri" + Spaces(297) +  //
+                         Zeros(32) + Spaces(300) +               //
+                         Zeros(32) + std::string(299, 'e') + "f");
+}
+
+TEST_P(RecordFormat, ATitleWrittenOverATextPutsZeroContentsBackAndKeepsLaterRecords) {
+  Title(1, "Old");
+  Title(2, "Two");
+  Text("one");
+  Text("two");
+  Title(1, "New");
+  EXPECT_EQ(Bytes(), "New" + Spaces(29) + Zeros(300) +  //
+                         "Two" + Spaces(29) + "x{s" + Spaces(297));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordFormat, ::testing::Values(true, false), [](const auto& row) {
+  return std::string(row.param ? "ScratchFile" : "Memory");
+});
+
+TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
+  // Two cards, the second of 300 letters: three texts, the third beyond the titles.
+  const std::string cardfile =
+      CardfileBuilder().Card("One", "one").Card("Long", std::string(300, 'x')).Build();
+  testing::ImportHarness on_disk;
+  on_disk.Automatic(cardfile);
+
+  MemoryRecordStore memory;
+  ImportState state;
+  RecordingView view;
+  ImportContext context{memory, state, view};
+  RunAutomaticImport(on_disk.WriteCardfile(cardfile), context);
+
+  EXPECT_EQ(on_disk.Records().size(), 3 * 332u);
+  EXPECT_EQ(memory.bytes(), on_disk.Records());
+  EXPECT_EQ(view.events, on_disk.view.events);
+}
+
+TEST(Captions, NameTheTitleRecordAndTheTextCountWithoutBlanks) {
+  MemoryRecordStore memory;
+  ImportState state;
+  RecordingView view;
+  ImportContext context{memory, state, view};
+  SaveTitleToFile(context, 7, "Seven");
+  EXPECT_EQ(view.events, std::vector{ViewEvent::Caption("Getting Title 7")});
+  for (int i = 0; i < 3; ++i) SaveContentsToFile(context, "text");
+  EXPECT_EQ(view.events.back(), ViewEvent::Caption("Getting Record 3"));
+  EXPECT_EQ(state.CardsSaved, 3);
+}
+
+struct EncodeCase {
+  const char* name;
+  std::string plain;
+  std::string scrambled;
+};
+void PrintTo(const EncodeCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Encode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Encode, MovesCodesStrictlyBetweenSlashAndBraceUpByFour) {
+  EXPECT_EQ(EncodeText(GetParam().plain), GetParam().scrambled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Encode,
+    ::testing::Values(EncodeCase{"Empty", "", ""},
+                      EncodeCase{"SpacesAndLineBreaks", "  \r\n \r\n", "  \r\n \r\n"},
+                      EncodeCase{"Bounds", "/{", "/{"}, EncodeCase{"AfterTheLowerBound", "0", "4"},
+                      EncodeCase{"BeforeTheUpperBound", "z", "~"},
+                      EncodeCase{"Mixed", "Az9", "E~="},
+                      EncodeCase{"BeyondTheUpperBound", "|}~", "|}~"},
+                      EncodeCase{"ZeroByte", std::string("a\0b", 3), std::string("e\0f", 3)},
+                      EncodeCase{"High", "\x80\xE9\xFF", "\x80\xE9\xFF"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+enum class Entry { None, File, UpperCaseFile, Folder, Link };
+void PrintTo(Entry entry, std::ostream* out) {
+  static constexpr const char* kNames[] = {"None", "File", "UpperCaseFile", "Folder", "Link"};
+  *out << kNames[static_cast<int>(entry)];
+}
+
+class ScratchClear : public ::testing::TestWithParam<Entry> {};
+
+TEST_P(ScratchClear, DeletesOnlyAnOrdinaryFileOfThatExactName) {
+  const TempFolder folder;
+  const auto scratch = folder.path() / "pandrel.tmp";
+  const auto other = folder.path() / "target";
+  switch (GetParam()) {
+    case Entry::None:
+      break;
+    case Entry::File:
+      folder.Write("pandrel.tmp", "old");
+      break;
+    case Entry::UpperCaseFile:
+      folder.Write("PANDREL.TMP", "old");
+      break;
+    case Entry::Folder:
+      std::filesystem::create_directory(scratch);
+      break;
+    case Entry::Link:
+      folder.Write("target", "kept");
+      std::filesystem::create_symlink(other, scratch);
+      break;
+  }
+  ScratchRecordFile(scratch).Clear();
+
+  std::error_code error;
+  const bool scratch_left =
+      std::filesystem::exists(std::filesystem::symlink_status(scratch, error));
+  EXPECT_EQ(scratch_left, GetParam() == Entry::Folder || GetParam() == Entry::Link);
+  if (GetParam() == Entry::UpperCaseFile) {
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "PANDREL.TMP"));
+  }
+  if (GetParam() == Entry::Link) {
+    EXPECT_EQ(ReadFile(other), "kept");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScratchClear,
+                         ::testing::Values(Entry::None, Entry::File, Entry::UpperCaseFile,
+                                           Entry::Folder, Entry::Link));
+
+class UnwritableScratch : public ::testing::TestWithParam<bool> {};
+
+// Tests may run as root, so the place is made unwritable by its shape, not by permissions.
+TEST_P(UnwritableScratch, ThrowsFileErrorNamingTheScratchFile) {
+  const TempFolder folder;
+  const bool folder_in_place = GetParam();
+  const auto scratch =
+      folder_in_place ? folder.path() / "pandrel.tmp" : folder.path() / "missing" / "pandrel.tmp";
+  if (folder_in_place) std::filesystem::create_directory(scratch);
+  ScratchRecordFile file(scratch);
+  file.Clear();
+  ImportState state;
+  RecordingView view;
+  ImportContext context{file, state, view};
+
+  for (const bool title : {true, false}) {
+    try {
+      if (title) {
+        SaveTitleToFile(context, 1, "Alpha");
+      } else {
+        SaveContentsToFile(context, "one");
+      }
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.path(), scratch);
+      EXPECT_FALSE(error.reason().empty());
+    }
+  }
+  EXPECT_TRUE(view.events.empty()) << "no caption for a record that was not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnwritableScratch, ::testing::Values(false, true),
+                         [](const auto& row) {
+                           return std::string(row.param ? "FolderInPlace" : "MissingFolder");
+                         });
+
+}  // namespace
+}  // namespace pandrel
