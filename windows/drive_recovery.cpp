@@ -1,0 +1,25 @@
+#include "windows/drive_recovery.h"
+
+#include "forms/message_box.h"
+#include "forms/volumes.h"
+
+namespace windows {
+
+void MoveToChosenDrive(forms::DriveList& drive_list, forms::DirectoryList& directory_list) {
+  for (;;) {
+    try {
+      directory_list.SetPath(forms::CurrentFolderOn(drive_list.Drive()));
+      return;
+    } catch (const forms::NotReady&) {
+      const int answer = forms::MsgBox(QStringLiteral("Drive not ready"),
+                                       forms::msgbox::kInformation + forms::msgbox::kRetryCancel,
+                                       QStringLiteral("Pandrel"));
+      if (answer != forms::msgbox::kRetry) {
+        drive_list.SetDrive(forms::SystemDrive());
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace windows

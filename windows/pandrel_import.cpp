@@ -1,0 +1,339 @@
+#include "windows/pandrel_import.h"
+
+#include <QCloseEvent>
+#include <cmath>
+#include <limits>
+
+#include "forms/message_box.h"
+#include "forms/twips.h"
+#include "pandrel/card_record.h"
+#include "pandrel/file_error.h"
+#include "pandrel/file_moves.h"
+#include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
+#include "pandrel/working_directory.h"
+#include "windows/artwork.h"
+#include "windows/cardfile_text.h"
+#include "windows/pandrel_blink.h"
+#include "windows/pandrel_import_file_open.h"
+#include "windows/pandrel_import_file_save.h"
+#include "windows/pandrel_import_help_man.h"
+#include "windows/program.h"
+#include "windows/window_controls.h"
+
+namespace windows {
+namespace {
+
+constexpr int kFullProgressWidth = 2775;  // the width of the file status frame, not the bar's
+constexpr int kManualTextWidth = 3435;
+constexpr int kManualWindowWidth = 6270;
+const QColor kDarkBlue(0, 0, 128);
+const QColor kGrey(192, 192, 192);
+const QColor kLightYellow(255, 255, 192);
+constexpr char kScratchFileName[] = "pandrel.tmp";
+
+forms::FormDesign Design() {
+  forms::FormDesign design;
+  design.caption = QStringLiteral("Pandrel Import Manager");
+  design.left = 1935;
+  design.top = 1650;
+  design.width = 6330;
+  design.height = 4035;
+  design.border = forms::BorderStyle::FixedSingle;
+  design.control_box = false;
+  return design;
+}
+
+forms::Label* StatusLabel(QWidget* parent) {
+  auto* label = new forms::Label(parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFont(forms::BoldSansSerif());
+  label->SetForeground(kDarkBlue);
+  return label;
+}
+
+QString Number(std::int64_t value) {
+  return QString::number(value);
+}
+
+}  // namespace
+
+int ProgressWidth(std::int64_t total, std::int64_t current) {
+  if (total <= 0) return current > 0 ? kFullProgressWidth : 0;
+  const double width = static_cast<double>(current) / static_cast<double>(total) *
+                       static_cast<double>(kFullProgressWidth);
+  const double rounded = std::nearbyint(width);  // the default rounding mode: half to even
+  constexpr double kMax = std::numeric_limits<std::int16_t>::max();
+  return static_cast<int>(std::clamp(rounded, 0.0, kMax));
+}
+
+PandrelImport::PandrelImport(Program& program) : forms::Form(Design()), program_(program) {
+  setObjectName(QStringLiteral("pandrelImport"));
+  setWindowIcon(ImportManagerIcon());
+  BuildControls();
+  Load();
+}
+
+void PandrelImport::BuildControls() {
+  setFont(forms::BoldSansSerif());
+
+  // Labels first: they lie beneath every windowed control of their container.
+  lblTitle = Named(new forms::Label(this, QStringLiteral("Titles")), "lblTitle");
+  forms::PlaceTwips(lblTitle, 300, 180, 1935, 195);
+  Label1 = Named(new forms::Label(this, QStringLiteral("Record Contents")), "Label1");
+  forms::PlaceTwips(Label1, 2640, 180, 1875, 195);
+  Label2 = Named(StatusLabel(this), "Label2");
+  Label2->SetCaption(QStringLiteral("Back"));
+  forms::PlaceTwips(Label2, 240, 3300, 615, 255);
+
+  List1 = Named(new QListWidget(this), "List1");
+  List1->setSortingEnabled(false);
+  forms::PlaceTwips(List1, 240, 480, 2115, 2400);
+
+  txtFileContents = Named(new QPlainTextEdit(this), "txtFileContents");
+  txtFileContents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  forms::PlaceTwips(txtFileContents, 2520, 480, 3555, 2415);
+
+  Picture2 = Named(new forms::PictureBox(this, forms::PictureBorder::None), "Picture2");
+  Picture2->SetBackground(kGrey);
+  Picture2->SetPicture(BackPicture());
+  Picture2->setCursor(BackCursor());
+  forms::PlaceTwips(Picture2, 240, 2940, 795, 375);
+
+  cmdImport = Named(new QPushButton(QStringLiteral("Import"), this), "cmdImport");
+  forms::PlaceTwips(cmdImport, 1080, 3060, 1095, 375);
+  cmdCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+  forms::PlaceTwips(cmdCancel, 2400, 3060, 1095, 375);
+  cmdSave = Named(new QPushButton(QStringLiteral("Save as"), this), "cmdSave");
+  forms::PlaceTwips(cmdSave, 3720, 3060, 1095, 375);
+  cmdManImport = Named(new QPushButton(QStringLiteral("Manual Import"), this), "cmdManImport");
+  forms::PlaceTwips(cmdManImport, 4980, 3060, 1155, 375);
+
+  // Created after the button, so it stacks above it and takes the clicks on that place.
+  PicLogo = Named(new forms::PictureBox(this), "PicLogo");
+  PicLogo->SetPicture(Logo());
+  forms::PlaceTwips(PicLogo, 4980, 3060, 1155, 375);
+
+  Picture4 = Named(new forms::PictureBox(this), "Picture4");
+  forms::PlaceTwips(Picture4, 300, 3600, 2775, 255);
+  lblImportFile = Named(StatusLabel(Picture4), "lblImportFile");
+  lblImportFile->SetTransparent(true);
+  PlaceInside(Picture4, lblImportFile, 0, 0, 2655, 255);
+
+  Picture5 = Named(new forms::PictureBox(this), "Picture5");
+  forms::PlaceTwips(Picture5, 3240, 3600, 2715, 255);
+  lblGettingRecord = Named(StatusLabel(Picture5), "lblGettingRecord");
+  PlaceInside(Picture5, lblGettingRecord, 0, 0, 2700, 255);
+  PicProgress = Named(new forms::PictureBox(Picture5, forms::PictureBorder::None), "PicProgress");
+  PicProgress->SetBackground(kGrey);
+  PlaceInside(Picture5, PicProgress, 0, 0, 2955, 495);
+  lblYellow = Named(StatusLabel(PicProgress), "lblYellow");
+  lblYellow->SetBackground(kLightYellow);
+  forms::PlaceTwips(lblYellow, 0, 0, 2700, 255);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+
+  for (auto* focusless : {static_cast<QWidget*>(Picture2), static_cast<QWidget*>(PicLogo),
+                          static_cast<QWidget*>(Picture4), static_cast<QWidget*>(Picture5),
+                          static_cast<QWidget*>(PicProgress)}) {
+    focusless->setFocusPolicy(Qt::NoFocus);
+  }
+  setTabOrder(cmdImport, List1);
+  setTabOrder(List1, cmdManImport);
+  setTabOrder(cmdManImport, cmdSave);
+  setTabOrder(cmdSave, cmdCancel);
+  setTabOrder(cmdCancel, txtFileContents);
+  cmdImport->setFocus();
+
+  connect(cmdImport, &QPushButton::clicked, this, [this] { ImportClick(); });
+  connect(cmdManImport, &QPushButton::clicked, this, [this] { ManualImportClick(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+  connect(Picture2, &forms::PictureBox::Click, this, [this] { BackClick(); });
+  connect(cmdSave, &QPushButton::clicked, this, [this] { SaveAsClick(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Blink(); });
+}
+
+QString PandrelImport::SelectedFileName() const {
+  return program_.SelectedFileName();
+}
+
+void PandrelImport::Load() {
+  cmdSave->setEnabled(false);
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+  PicProgress->SetWidthTwips(0);
+  pandrel::ApplyWorkingDirectoryRule(program_.working_directories);
+}
+
+void PandrelImport::OnUnload() {
+  try {
+    pandrel::ScratchRecordFile(kScratchFileName).Clear();
+  } catch (const pandrel::FileError&) {
+    // A scratch file that cannot be deleted is left for the next import to report.
+  }
+}
+
+void PandrelImport::closeEvent(QCloseEvent* event) {
+  event->ignore();
+}
+
+void PandrelImport::UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) {
+  PicProgress->SetWidthTwips(ProgressWidth(TRecords, CurrentRec));
+}
+
+void PandrelImport::TitleListed(std::string_view title) {
+  List1->addItem(forms::DisplayText(FromCardfileText(title)));
+}
+
+void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
+  const QString text = FromCardfileText(caption);
+  lblGettingRecord->SetCaption(text);
+  lblYellow->SetCaption(text);
+}
+
+void PandrelImport::RecordBlockShown(std::string_view block) {
+  txtFileContents->setPlainText(forms::DisplayText(FromCardfileText(block)));
+}
+
+void PandrelImport::BusyPulse() {
+  program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+}
+
+pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
+  const int answer = forms::MsgBox(FromCardfileText(question.text),
+                                   forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
+                                   FromCardfileText(question.title));
+  if (answer == forms::msgbox::kYes) return pandrel::Answer::Yes;
+  if (answer == forms::msgbox::kNo) return pandrel::Answer::No;
+  return pandrel::Answer::Cancel;
+}
+
+void PandrelImport::ShowImportError(const std::exception& error) {
+  QString text = QStringLiteral("The import stopped.\r");
+  if (const auto* file_error = dynamic_cast<const pandrel::FileError*>(&error)) {
+    text += FromPath(file_error->path()) + QStringLiteral(": ") +
+            QString::fromStdString(file_error->reason());
+  } else {
+    text += QString::fromStdString(error.what());
+  }
+  forms::MsgBox(text, forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
+  PicProgress->SetWidthTwips(0);
+  cmdCancel->setEnabled(true);
+}
+
+void PandrelImport::ImportClick() {
+  cmdCancel->setEnabled(false);
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
+  txtFileContents->clear();
+  List1->clear();
+
+  pandrel::ScratchRecordFile scratch(kScratchFileName);
+  pandrel::ImportContext context{scratch, program_.import_state, *this};
+  pandrel::AutomaticImportOutcome outcome;
+  try {
+    outcome = pandrel::RunAutomaticImport(program_.ImportFilePath(), context);
+  } catch (const std::exception& error) {
+    ShowImportError(error);
+    return;
+  }
+
+  const QString name = SelectedFileName();
+  txtFileContents->setPlainText(
+      forms::DisplayText(FromCardfileText(outcome.texts.collected_display)));
+  lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
+  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  if (outcome.succeeded) {
+    cmdSave->setEnabled(true);
+    Timer1->start();
+  } else {
+    lblImportFile->SetCaption(name);
+    lblGettingRecord->SetCaption(QString());
+    forms::MsgBox(FromCardfileText(pandrel::messages::kLongRecord), forms::msgbox::kInformation,
+                  FromCardfileText(pandrel::messages::kLongRecordTitle));
+    cmdCancel->setEnabled(true);
+    cmdCancel->setFocus();
+    cmdManImport->setVisible(true);
+    PicLogo->setVisible(false);
+    cmdSave->setEnabled(false);
+    program_.pandrelImportHelpMan.Load().Show();
+  }
+  PicProgress->SetWidthTwips(0);
+  cmdCancel->setEnabled(true);
+}
+
+void PandrelImport::ManualImportClick() {
+  cmdCancel->setEnabled(false);
+  txtFileContents->clear();
+  List1->clear();
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
+
+  pandrel::ScratchRecordFile scratch(kScratchFileName);
+  pandrel::ImportContext context{scratch, program_.import_state, *this};
+  pandrel::ManualImportOutcome outcome;
+  try {
+    outcome = pandrel::RunManualImport(program_.ImportFilePath(), context);
+  } catch (const std::exception& error) {
+    ShowImportError(error);
+    return;
+  }
+
+  txtFileContents->setPlainText(
+      forms::DisplayText(FromCardfileText(outcome.runs.collected_display)));
+  lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
+  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  program_.pandrelBlink.Unload();
+  cmdSave->setEnabled(true);
+  Timer1->start();
+  forms::PlaceTwips(txtFileContents, 2520, 480, kManualTextWidth, 2415);
+  SetOuterWidthTwips(kManualWindowWidth);
+  program_.pandrelImportHelpMan.Unload();
+  cmdManImport->setVisible(false);
+  PicLogo->setVisible(true);
+  PicProgress->SetWidthTwips(0);
+  cmdCancel->setEnabled(true);
+  cmdSave->setVisible(true);
+}
+
+void PandrelImport::CancelClick() {
+  try {
+    program_.import_state.CardsSaved = 0;
+    Timer1->stop();
+    cmdSave->setVisible(true);
+    txtFileContents->clear();
+    lblGettingRecord->SetCaption(QString());
+    List1->clear();
+    cmdSave->setEnabled(false);
+    pandrel::RemoveFile(kScratchFileName);
+    cmdManImport->setEnabled(true);
+    lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+  } catch (const pandrel::FileError&) {
+    cmdManImport->setEnabled(true);
+    cmdSave->setEnabled(false);
+  }
+}
+
+void PandrelImport::BackClick() {
+  try {
+    program_.import_state.CardsSaved = 0;
+    txtFileContents->clear();
+    List1->clear();
+    cmdSave->setEnabled(false);
+    pandrel::RemoveFile(kScratchFileName);
+  } catch (const pandrel::FileError&) {
+    // Nothing to delete: the way back is the same.
+  }
+  program_.pandrelImportFileOpen.Load().Show();
+  Unload();
+}
+
+void PandrelImport::SaveAsClick() {
+  Timer1->stop();
+  cmdSave->setVisible(true);
+  program_.pandrelImportFileSave.Load().Show();
+}
+
+void PandrelImport::Blink() {
+  cmdSave->setVisible(cmdSave->isHidden());
+}
+
+}  // namespace windows

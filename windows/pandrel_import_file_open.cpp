@@ -1,0 +1,92 @@
+#include "windows/pandrel_import_file_open.h"
+
+#include <QDir>
+
+#include "forms/message_box.h"
+#include "forms/twips.h"
+#include "forms/volumes.h"
+#include "pandrel/cardfile.h"
+#include "pandrel/file_error.h"
+#include "pandrel/messages.h"
+#include "windows/artwork.h"
+#include "windows/cardfile_text.h"
+#include "windows/drive_recovery.h"
+#include "windows/pandrel_import.h"
+#include "windows/program.h"
+#include "windows/window_controls.h"
+
+namespace windows {
+namespace {
+
+forms::FormDesign Design() {
+  forms::FormDesign design;
+  design.caption = QStringLiteral("Select *.crd File to Import");
+  design.left = 1350;
+  design.top = 1755;
+  design.width = 4860;
+  design.height = 3480;
+  design.border = forms::BorderStyle::FixedSingle;
+  return design;
+}
+
+}  // namespace
+
+PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
+    : forms::Form(Design()), program_(program) {
+  setObjectName(QStringLiteral("pandrelImportFileOpen"));
+  setWindowIcon(FileOpenIcon());
+  setFont(forms::BoldSansSerif());
+
+  Dir1 = Named(new forms::DirectoryList(this), "Dir1");
+  forms::PlaceTwips(Dir1, 2460, 120, 2175, 2505);
+  Drive1 = Named(new forms::DriveList(this), "Drive1");
+  forms::PlaceTwips(Drive1, 2460, 2820, 2235, 315);
+  File1 = Named(new forms::FileList(this, QStringLiteral("*.crd")), "File1");
+  forms::PlaceTwips(File1, 240, 660, 1935, 2595);
+  cmdOpen = Named(new QPushButton(QStringLiteral("Select"), this), "cmdOpen");
+  forms::PlaceTwips(cmdOpen, 540, 120, 1095, 375);
+  cmdOpen->setAutoDefault(false);
+
+  setTabOrder(Dir1, Drive1);
+  setTabOrder(Drive1, File1);
+  setTabOrder(File1, cmdOpen);
+
+  // The lists start where the program was started, before their change events are wired.
+  const QString start = QDir::currentPath();
+  Drive1->SetDrive(start);
+  try {
+    Dir1->SetPath(start);
+  } catch (const forms::NotReady&) {
+    Dir1->SetPath(forms::SystemDrive());
+  }
+  File1->SetPath(Dir1->Path());
+  Dir1->setFocus();
+
+  connect(Dir1, &forms::DirectoryList::Change, this, [this] { File1->SetPath(Dir1->Path()); });
+  connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });
+  connect(cmdOpen, &QPushButton::clicked, this, [this] { SelectClick(); });
+}
+
+void PandrelImportFileOpen::SelectClick() {
+  program_.ImportPath = forms::JoinPath(Dir1->Path(), File1->FileName());
+  if (File1->FileName().isEmpty()) return;
+
+  bool is_cardfile = false;
+  try {
+    is_cardfile = pandrel::CheckCardfileSignature(program_.ImportFilePath());
+  } catch (const pandrel::FileError& error) {
+    forms::MsgBox(
+        program_.ImportPath + QStringLiteral(": ") + QString::fromStdString(error.reason()),
+        forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
+    return;
+  }
+  if (!is_cardfile) {
+    forms::MsgBox(FromCardfileText(pandrel::messages::kNotACardfile), forms::msgbox::kInformation,
+                  FromCardfileText(pandrel::messages::kNotACardfileTitle));
+    return;
+  }
+  Hide();
+  program_.pandrelImport.Load().Show();
+}
+
+}  // namespace windows

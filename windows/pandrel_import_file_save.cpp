@@ -1,0 +1,93 @@
+#include "windows/pandrel_import_file_save.h"
+
+#include <QDir>
+
+#include "forms/message_box.h"
+#include "forms/twips.h"
+#include "forms/volumes.h"
+#include "pandrel/file_error.h"
+#include "pandrel/file_moves.h"
+#include "windows/drive_recovery.h"
+#include "windows/pandrel_import.h"
+#include "windows/pandrel_import_file_open.h"
+#include "windows/program.h"
+#include "windows/window_controls.h"
+
+namespace windows {
+namespace {
+
+forms::FormDesign Design() {
+  forms::FormDesign design;
+  design.caption = QStringLiteral("Save As");
+  design.left = 7965;
+  design.top = 1530;
+  design.width = 3555;
+  design.height = 4740;
+  design.border = forms::BorderStyle::FixedSingle;
+  return design;
+}
+
+}  // namespace
+
+PandrelImportFileSave::PandrelImportFileSave(Program& program)
+    : forms::Form(Design()), program_(program) {
+  setObjectName(QStringLiteral("pandrelImportFileSave"));
+  setFont(forms::BoldSansSerif());
+
+  Label3 = Named(new forms::Label(this, QStringLiteral("Save as")), "Label3");
+  forms::PlaceTwips(Label3, 120, 60, 855, 255);
+  Label1 = Named(new forms::Label(this, QStringLiteral("Directory")), "Label1");
+  forms::PlaceTwips(Label1, 120, 780, 1155, 255);
+  Label2 = Named(new forms::Label(this, QStringLiteral("Drive")), "Label2");
+  forms::PlaceTwips(Label2, 120, 3960, 1635, 255);
+
+  txtFileDelete = Named(new QLineEdit(QStringLiteral("filename.pandrel"), this), "txtFileDelete");
+  forms::PlaceTwips(txtFileDelete, 60, 360, 2295, 285);
+  cmdOkay = Named(new QPushButton(QStringLiteral("Okay"), this), "cmdOkay");
+  forms::PlaceTwips(cmdOkay, 2580, 300, 795, 375);
+  cmdOkay->setAutoDefault(false);
+  Dir1 = Named(new forms::DirectoryList(this), "Dir1");
+  forms::PlaceTwips(Dir1, 120, 1080, 3015, 2730);
+  Drive1 = Named(new forms::DriveList(this), "Drive1");
+  forms::PlaceTwips(Drive1, 180, 4260, 2955, 315);
+
+  setTabOrder(Dir1, Drive1);
+  setTabOrder(Drive1, txtFileDelete);
+  setTabOrder(txtFileDelete, cmdOkay);
+
+  // The lists start at the current directory, where the scratch file lies.
+  const QString start = QDir::currentPath();
+  Drive1->SetDrive(start);
+  try {
+    Dir1->SetPath(start);
+  } catch (const forms::NotReady&) {
+    Dir1->SetPath(forms::SystemDrive());
+  }
+  Dir1->setFocus();
+
+  connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });
+  connect(cmdOkay, &QPushButton::clicked, this, [this] { OkayClick(); });
+}
+
+void PandrelImportFileSave::OkayClick() {
+  const QString target = forms::JoinPath(Dir1->Path(), txtFileDelete->text());
+  try {
+    pandrel::MoveFileNoReplace(
+        ToPath(QDir::current().absoluteFilePath(QStringLiteral("pandrel.tmp"))), ToPath(target));
+  } catch (const pandrel::FileError&) {
+    forms::MsgBox(QStringLiteral("File already exists"), forms::msgbox::kInformation,
+                  QStringLiteral("Pandrel"));
+    return;
+  }
+  program_.import_state.CardsSaved = 0;
+  if (PandrelImport* manager = program_.pandrelImport.Get()) {
+    manager->cmdSave->setEnabled(false);
+    manager->txtFileContents->clear();
+    manager->List1->clear();
+  }
+  program_.pandrelImportFileOpen.Load().Show();
+  program_.pandrelImport.Unload();
+  Unload();
+}
+
+}  // namespace windows

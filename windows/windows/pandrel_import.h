@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdint>
+
+#include "forms/controls.h"
+#include "forms/form.h"
+#include "pandrel/import_view.h"
+
+namespace windows {
+
+class Program;
+
+// The width in twips of the filled part of the progress bar for `current` out of `total`:
+// the share of 2775, rounded half to even, held in 16 bits. Without a total the bar is empty,
+// or full once something is done.
+int ProgressWidth(std::int64_t total, std::int64_t current);
+
+// pandrelImport, the import manager: runs both imports, shows titles, record blocks and
+// progress, and leads on to Save As or back to the file selection.
+class PandrelImport final : public forms::Form, public pandrel::ImportView {
+  Q_OBJECT
+
+ public:
+  explicit PandrelImport(Program& program);
+
+  // The controls, by the names the program knows them by.
+  forms::Label* lblTitle;
+  forms::Label* Label1;
+  QListWidget* List1;
+  QPlainTextEdit* txtFileContents;
+  forms::PictureBox* Picture2;
+  forms::Label* Label2;
+  QPushButton* cmdImport;
+  QPushButton* cmdCancel;
+  QPushButton* cmdSave;
+  QPushButton* cmdManImport;
+  forms::PictureBox* PicLogo;
+  forms::PictureBox* Picture4;
+  forms::Label* lblImportFile;
+  forms::PictureBox* Picture5;
+  forms::Label* lblGettingRecord;
+  forms::PictureBox* PicProgress;
+  forms::Label* lblYellow;
+  QTimer* Timer1;
+
+  void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
+
+ protected:
+  void OnUnload() override;
+  // The window has no control box: the user cannot close it from its title bar.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void TitleListed(std::string_view title) override;
+  void ProgressCaptionChanged(std::string_view caption) override;
+  void RecordBlockShown(std::string_view block) override;
+  void BusyPulse() override;
+  pandrel::Answer AskAboutRun(const pandrel::RunQuestion& question) override;
+
+  void BuildControls();
+  void Load();
+  void ImportClick();
+  void ManualImportClick();
+  void CancelClick();
+  void BackClick();
+  void SaveAsClick();
+  void Blink();
+  void ShowImportError(const std::exception& error);
+  QString SelectedFileName() const;
+
+  Program& program_;
+};
+
+}  // namespace windows

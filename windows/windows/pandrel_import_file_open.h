@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPushButton>
+
+#include "forms/file_lists.h"
+#include "forms/form.h"
+
+namespace windows {
+
+class Program;
+
+// pandrelImportFileOpen, the window the program starts with: drive, folder and Cardfile are
+// chosen here, and Select checks the file and opens the import manager.
+class PandrelImportFileOpen final : public forms::Form {
+  Q_OBJECT
+
+ public:
+  explicit PandrelImportFileOpen(Program& program);
+
+  forms::DirectoryList* Dir1;
+  forms::DriveList* Drive1;
+  forms::FileList* File1;
+  QPushButton* cmdOpen;
+
+ private:
+  void SelectClick();
+
+  Program& program_;
+};
+
+}  // namespace windows
