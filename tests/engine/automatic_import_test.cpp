@@ -1,4 +1,4 @@
-// Part 1.3: the automatic import, with the 16-bit count, the clean start and the block check.
+// The automatic import, with the 16-bit count, the clean start and the block check.
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST(AutomaticImport, AnEmptyTextLeavesTheLastTitleRecordWithoutText) {
             CompleteRecord("A", "sri") + CompleteRecord("B", "xlvii") + TitleRecord("C"));
 }
 
-// Mend 5: each card's data block, found through the index, must hold no picture and a text
+// Each card's data block, found through the index, must hold no picture and a text
 // of less than 256 bytes, also when the counts agree.
 std::string WithDataOffset(std::string cardfile, std::uint32_t offset) {
   for (std::size_t i = 0; i < 4; ++i) {

@@ -1,4 +1,4 @@
-// Part 1.2's reading rules: 1-based positions, the end-of-file rule, the signature and the count.
+// The Cardfile reading rules: 1-based positions, the end-of-file rule, the signature and the count.
 
 #include "pandrel/cardfile.h"
 

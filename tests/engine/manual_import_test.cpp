@@ -1,4 +1,4 @@
-// Part 1.4: the manual import's byte scan, and the clean start of both imports.
+// The manual import's byte scan, and the clean start of both imports.
 
 #include <gtest/gtest.h>
 
@@ -153,7 +153,7 @@ std::vector<ScanCase> ScanCases() {
                    {}});
   cases.push_back(
       {"EndsAfterItsIndex", CardfileBuilder().Card("A", "").Build().substr(0, 57), {}, {}, {}});
-  // Mend 4: without cards the scan starts after the header; from position 1 "MGC" and the
+  // Without cards the scan starts after the header; from position 1 "MGC" and the
   // count's zero byte would make a doubtful run of length 4.
   cases.push_back({"CountZeroScansFromSix", "MGC\0\0"s + "0123456789", {}, {"0123456789\0"s}, {}});
   {
@@ -227,7 +227,7 @@ TEST(ManualImport, AnEmptyCardMovesTheNextTextUpBesideItsTitle) {
                                    TitleRecord("C"));
 }
 
-// Mend 3: both imports start with CardsSaved 0 and an empty record store.
+// Both imports start with CardsSaved 0 and an empty record store.
 class CleanStart : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CleanStart, DropsStaleRecordsAndResetsTheCount) {

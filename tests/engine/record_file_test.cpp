@@ -1,4 +1,4 @@
-// Part 1.1: the card record file, its two stores, EncodeText and the progress captions.
+// The card record file, its two stores, EncodeText and the progress captions.
 
 #include <gtest/gtest.h>
 

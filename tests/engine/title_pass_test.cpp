@@ -1,4 +1,4 @@
-// Part 1.2: the title pass ImportTitles.
+// The title pass ImportTitles.
 
 #include <gtest/gtest.h>
 

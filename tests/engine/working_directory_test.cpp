@@ -1,4 +1,4 @@
-// Part 1.1's working-directory rule over an injected table, and the Linux platform table.
+// The working-directory rule over an injected table, and the Linux platform table.
 
 #include "pandrel/working_directory.h"
 
