@@ -19,14 +19,28 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-// A new, empty, hidden file beside `target`; its path is returned through `path`.
-int CreateTemporaryBeside(const std::filesystem::path& target, std::string& path) {
+// The mode a newly created file gets: what the user's umask lets through of rw-rw-rw-.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// A new, empty, hidden file beside `target` with the given mode (mkstemp's own is owner-only);
+// its path is returned through `path`.
+int CreateTemporaryBeside(const std::filesystem::path& target, mode_t mode, std::string& path) {
   path = (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw FileError(target, ReasonFromErrno(errno));
   path.assign(name.data());
+  if (::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    throw FileError(target, ReasonFromErrno(error));
+  }
   return fd;
 }
 
@@ -90,7 +104,7 @@ void RemoveFile(const std::filesystem::path& path) {
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace,
                          void (*on_temporary)(const char* path)) {
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, temporary);
+  const int fd = CreateTemporaryBeside(target, NewFileMode(), temporary);
   if (on_temporary != nullptr) on_temporary(temporary.c_str());
   try {
     try {
@@ -120,10 +134,16 @@ void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem:
   // publish the copy without replacing, and only then let go of the source.
   const int from_fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (from_fd < 0) throw FileError(from, ReasonFromErrno(errno));
+  struct stat source {};
+  if (::fstat(from_fd, &source) != 0) {
+    const int error = errno;
+    ::close(from_fd);
+    throw FileError(from, ReasonFromErrno(error));
+  }
   std::string temporary;
   int to_fd = -1;
   try {
-    to_fd = CreateTemporaryBeside(to, temporary);
+    to_fd = CreateTemporaryBeside(to, source.st_mode & 07777, temporary);
     CopyContents(from_fd, to_fd, from, to);
     const int fd = to_fd;
     to_fd = -1;

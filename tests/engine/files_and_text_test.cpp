@@ -90,12 +90,19 @@ class OtherFileSystem : public ::testing::Test {
   fs::path target_folder_;
 };
 
+fs::perms Permissions(const fs::path& file) {
+  return fs::status(file).permissions() & fs::perms::mask;
+}
+
 TEST_F(OtherFileSystem, MovesByCopyingAndNeverReplaces) {
   const auto from = source_.Write("pandrel.tmp", "records");
+  fs::permissions(from, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const auto to = target_folder_ / "cards.pandrel";
   MoveFileNoReplace(from, to);
   EXPECT_EQ(ReadFile(to), "records");
   EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(Permissions(to), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+      << "the copy keeps the file's permissions";
 
   const auto second = source_.Write("pandrel.tmp", "newer");
   EXPECT_EQ(ExpectFileError([&] { MoveFileNoReplace(second, to); }).path(), to);
@@ -118,6 +125,14 @@ TEST(WriteFileAtomically, WritesANewFileWithoutLeavingATemporaryOne) {
   EXPECT_EQ(ReadFile(target), "records\0"s);
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.pandrel"});
   EXPECT_EQ(fs::path(g_temporary).parent_path(), folder.path()) << "beside the target";
+
+  const mode_t mask = ::umask(022);
+  WriteFileAtomically(folder.path() / "shared.pandrel", "x", false);
+  ::umask(mask);
+  EXPECT_EQ(Permissions(folder.path() / "shared.pandrel"),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read)
+      << "a new file as the umask allows, not owner-only";
 }
 
 class WriteOverExisting : public ::testing::TestWithParam<bool> {};
