@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pandrel/import_view.h"
+
+namespace pandrel::cli {
+
+enum class ImportMode { Automatic, Manual };
+
+enum class Outcome {
+  Success,  // the records were written
+  Failure,  // the automatic import found texts and cards disagreeing; nothing written
+  Error,    // not a Cardfile, unreadable, or the output could not or must not be written
+};
+
+// Answers the manual import's questions, one call per doubtful run.
+using AnswerSource = std::function<Answer(const RunQuestion&)>;
+
+struct AskedQuestion {
+  RunQuestion question;
+  Answer answer = Answer::Cancel;
+};
+
+struct ConversionRequest {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  ImportMode mode = ImportMode::Automatic;
+  bool replace = false;
+};
+
+struct ConversionReport {
+  Outcome outcome = Outcome::Error;
+  // UTF-8, line breaks as '\n': the reason of an error, or the program's own message text.
+  std::string message;
+  std::string message_title;  // the message box title that goes with `message`, if any
+  std::int64_t card_count = 0;
+  std::int64_t cards_saved = 0;
+  std::vector<std::string> titles;  // as the Cardfile holds them, Windows-1252
+  std::vector<AskedQuestion> questions;
+};
+
+// Converts one Cardfile into a card record file with the same engine passes the windows run,
+// collecting the records in memory and writing them in one piece. Never throws for anything
+// the files can do; every failure comes back in the report.
+ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers);
+
+}  // namespace pandrel::cli

@@ -1,0 +1,89 @@
+#include "crd2pandrel/dump.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "crd2pandrel/display.h"
+#include "pandrel/cardfile.h"
+#include "pandrel/cardfile_format.h"
+#include "pandrel/file_error.h"
+#include "pandrel/windows1252.h"
+
+namespace pandrel::cli {
+namespace {
+
+bool AllZero(std::string_view field) {
+  return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
+}
+
+// A field never assigned holds only 0x00 and shows as empty; any other field loses the spaces
+// that pad it out to its width.
+std::string_view Shown(std::string_view field) {
+  if (AllZero(field)) return {};
+  while (!field.empty() && field.back() == format::kFieldPadding) field.remove_suffix(1);
+  return field;
+}
+
+// The three states a record can be in, by which of its fields were ever written.
+std::string_view Kind(std::string_view title, std::string_view contents) {
+  if (AllZero(contents)) return "title only";
+  if (AllZero(title)) return "no title";
+  return "complete";
+}
+
+void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
+                 std::string_view contents) {
+  out << "Record " << number;
+  if (const auto kind = Kind(title, contents); kind != "complete") out << " (" << kind << ')';
+  out << "\n  Title: " << TerminalText(Shown(title)) << "\n  Text:  ";
+  // Continuation lines line up under the first one.
+  for (const char c : TerminalText(Shown(contents))) {
+    out << c;
+    if (c == '\n') out << "         ";
+  }
+  out << '\n';
+}
+
+}  // namespace
+
+int DumpRecordFile(const std::filesystem::path& file, bool json, std::ostream& out,
+                   std::ostream& err) {
+  std::optional<Cardfile> loaded;
+  try {
+    // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
+    loaded = Cardfile::Load(file);
+  } catch (const FileError& error) {
+    err << "crd2pandrel: " << file.string() << ": " << error.reason() << '\n';
+    return 1;
+  }
+  const auto bytes = loaded->bytes();
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t whole_records = all.size() / format::kRecordSize;
+  for (std::size_t index = 0; index < whole_records; ++index) {
+    const std::string_view record = all.substr(index * format::kRecordSize, format::kRecordSize);
+    const std::string_view title = record.substr(0, format::kTitleSize);
+    const std::string_view contents = record.substr(format::kTitleSize);
+    if (json) {
+      const nlohmann::ordered_json line = {{"record", index + 1},
+                                           {"title", DecodeWindows1252(Shown(title))},
+                                           {"text", DecodeWindows1252(Shown(contents))},
+                                           {"kind", std::string(Kind(title, contents))}};
+      out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    } else {
+      PrintRecord(out, index + 1, title, contents);
+    }
+  }
+  if (const std::size_t rest = all.size() % format::kRecordSize; rest != 0) {
+    err << "crd2pandrel: " << file.string() << ": " << all.size()
+        << " bytes are not a whole number of " << format::kRecordSize << "-byte records; the last "
+        << rest << " bytes were left out\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pandrel::cli

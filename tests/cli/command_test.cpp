@@ -1,0 +1,672 @@
+// crd2pandrel run in-process: what it writes, where, and what it refuses.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "cardfile_builder.h"
+#include "cli_harness.h"
+#include "pandrel/messages.h"
+
+namespace pandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::ImportMode;
+
+// Three cards the manual import treats three ways: the first text is taken without a question,
+// "abc" makes a run of 4 (Yes takes it, No and Cancel drop it), and "hello", the final run,
+// one of 6 (Yes and Cancel take it, No drops it). The automatic import reads all three.
+std::string QuestionCardfile() {
+  return CardfileBuilder()
+      .Card("Alpha", "a long text here")
+      .Card("Beta", "abc")
+      .Card("Gamma", "hello")
+      .Build();
+}
+
+// 1-based position of the zero byte that closes the run "abc".
+std::int64_t AbcRunEnd(const std::string& cardfile) {
+  return static_cast<std::int64_t>(cardfile.find(std::string("abc\0", 4))) + 4;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct ImportCase {
+  const char* name;
+  std::vector<std::string> options;
+  ImportMode mode;
+  Answer answer;
+  std::int64_t cards_saved;
+};
+void PrintTo(const ImportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SameBytesAsTheWindows : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(SameBytesAsTheWindows, ForEveryWayOfImporting) {
+  const ImportCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"--json", cardfile.string()});
+
+  const CommandResult result = RunInProcess(args);
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const WindowsImport windows = ImportTheWindowsWay(cardfile, c.mode, c.answer);
+  ASSERT_TRUE(windows.succeeded);
+  const std::string written = ReadFile(folder.path() / "cards.pandrel");
+  EXPECT_EQ(written.size(), 3u * 332u);
+  EXPECT_TRUE(written == windows.bytes) << "the command's records differ from the windows'";
+  EXPECT_EQ(JsonLines(result.out).at(0)["cards_saved"], c.cards_saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Imports, SameBytesAsTheWindows,
+    ::testing::Values(
+        ImportCase{"automatic", {}, ImportMode::Automatic, Answer::Cancel, 3},
+        ImportCase{"manual_yes", {"-m", "-a", "yes"}, ImportMode::Manual, Answer::Yes, 3},
+        ImportCase{"manual_no", {"--manual", "--answer", "no"}, ImportMode::Manual, Answer::No, 1},
+        ImportCase{"manual_cancel", {"-m", "-a", "cancel"}, ImportMode::Manual, Answer::Cancel, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Conversion, WritesTheRecordsBesideTheCardfileUnderItsName) {
+  TempFolder folder;
+  fs::create_directory(folder.path() / "cards");
+  const fs::path cardfile = folder.Write(
+      "cards/week.crd", CardfileBuilder().Card("Alpha", "one").Card("Beta", "two").Build());
+
+  const CommandResult result = RunInProcess({cardfile.string()});
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const fs::path output = folder.path() / "cards" / "week.pandrel";
+  // Scrambled by hand: every character between '/' and '{' moves up by 4.
+  EXPECT_EQ(ReadFile(output), CompleteRecord("Alpha", "sri") + CompleteRecord("Beta", "x{s"));
+  EXPECT_EQ(result.out, cardfile.string() + " -> " + output.string() + ": 2 Cards\n");
+  EXPECT_EQ(result.err, "");
+  struct stat info {};
+  ASSERT_EQ(::stat(output.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "the output should be as readable as any new file";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PlacementCase {
+  const char* name;
+  std::vector<std::string> inputs;
+  std::vector<std::string> options;  // "{dir}" stands for the test's folder
+  std::vector<std::string> outputs;  // in the order of the inputs, relative to the folder
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(OutputPlacement, PutsEachOutputWhereAsked) {
+  const PlacementCase& c = GetParam();
+  TempFolder folder;
+  fs::create_directory(folder.path() / "out");
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+    const std::string title = "Card of " + c.inputs[i];
+    args.push_back(
+        folder.Write(c.inputs[i], CardfileBuilder().Card(title.substr(0, 40), "text").Build())
+            .string());
+  }
+  for (std::string option : c.options) {
+    if (const auto at = option.find("{dir}"); at != std::string::npos) {
+      option.replace(at, 5, folder.path().string());
+    }
+    args.push_back(option);
+  }
+
+  const CommandResult result = RunInProcess(args);
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::set<std::string> expected_names(c.inputs.begin(), c.inputs.end());
+  expected_names.insert("out");
+  std::set<std::string> expected_in_out;
+  for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+    const fs::path output = folder.path() / c.outputs[i];
+    ASSERT_TRUE(fs::exists(output)) << c.outputs[i];
+    EXPECT_EQ(ReadFile(output),
+              ImportTheWindowsWay(folder.path() / c.inputs[i], ImportMode::Automatic).bytes);
+    const fs::path relative(c.outputs[i]);
+    if (relative.parent_path() == "out") {
+      expected_in_out.insert(relative.filename().string());
+    } else {
+      expected_names.insert(c.outputs[i]);
+    }
+  }
+  EXPECT_EQ(Names(folder.path()), expected_names) << "nothing else is written, nothing hidden";
+  EXPECT_EQ(Names(folder.path() / "out"), expected_in_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutputPlacement,
+    ::testing::Values(
+        PlacementCase{"default", {"cards.crd"}, {}, {"cards.pandrel"}},
+        PlacementCase{"dotted_name", {"archive.v2.crd"}, {}, {"archive.v2.pandrel"}},
+        PlacementCase{"no_extension", {"notes"}, {}, {"notes.pandrel"}},
+        PlacementCase{"file", {"cards.crd"}, {"-o", "{dir}/out/custom.rec"}, {"out/custom.rec"}},
+        PlacementCase{"folder_for_one", {"cards.crd"}, {"-o", "{dir}/out"}, {"out/cards.pandrel"}},
+        PlacementCase{"folder_for_several",
+                      {"cards.crd", "more.crd"},
+                      {"--output", "{dir}/out"},
+                      {"out/cards.pandrel", "out/more.pandrel"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ExistingOutput, IsKeptWithoutForceAndReplacedWithIt) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  const fs::path output = folder.Write("cards.pandrel", "precious");
+
+  const CommandResult kept = RunInProcess({cardfile.string()});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_EQ(kept.err, "crd2pandrel: " + cardfile.string() + ": " + output.string() +
+                          " already exists (--force replaces it)\n");
+  EXPECT_EQ(ReadFile(output), "precious");
+
+  const CommandResult replaced = RunInProcess({"-f", cardfile.string()});
+  EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(ReadFile(output), ImportTheWindowsWay(cardfile, ImportMode::Automatic).bytes);
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+}
+
+TEST(ExistingOutput, ALinkToNowhereCountsAsAFile) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  fs::create_symlink(folder.path() / "nowhere", folder.path() / "cards.pandrel");
+
+  EXPECT_EQ(RunInProcess({cardfile.string()}).exit_code, 1);
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "cards.pandrel"));
+  EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+}
+
+TEST(ExistingOutput, TheCardfileItselfIsNeverReplaced) {
+  TempFolder folder;
+  const std::string bytes = QuestionCardfile();
+  const fs::path cardfile = folder.Write("cards.crd", bytes);
+
+  const CommandResult result = RunInProcess({"-f", "-o", cardfile.string(), cardfile.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("is the Cardfile itself"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(cardfile), bytes);
+}
+
+TEST(ExistingOutput, OneRunNeverWritesTheSameOutputTwice) {
+  TempFolder folder;
+  fs::create_directories(folder.path() / "a");
+  fs::create_directories(folder.path() / "b");
+  fs::create_directories(folder.path() / "out");
+  const fs::path first = folder.Write("a/cards.crd", CardfileBuilder().Card("A", "first").Build());
+  const fs::path second =
+      folder.Write("b/cards.crd", CardfileBuilder().Card("B", "second").Build());
+
+  const CommandResult result =
+      RunInProcess({"-f", "-o", (folder.path() / "out").string(), first.string(), second.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind("crd2pandrel: " + second.string() + ": ", 0), 0u) << result.err;
+  EXPECT_EQ(ReadFile(folder.path() / "out" / "cards.pandrel"),
+            ImportTheWindowsWay(first, ImportMode::Automatic).bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Mismatch, IsReportedWithTheWindowsMessageAndWritesNothing) {
+  TempFolder folder;
+  // An empty text gives no text: the third card's text lands in record 2 and one is missing.
+  const fs::path cardfile = folder.Write(
+      "cards.crd",
+      CardfileBuilder().Card("One", "one").Card("Two", "").Card("Three", "three").Build());
+
+  const CommandResult plain = RunInProcess({cardfile.string()});
+  EXPECT_EQ(plain.exit_code, 1);
+  EXPECT_EQ(plain.err, "crd2pandrel: " + cardfile.string() +
+                           ": Pandrel Import: A long record has caused an error in the import "
+                           "process\nClick cancel and use manual import\n");
+  EXPECT_EQ(plain.out, "");
+
+  const CommandResult json = RunInProcess({"--json", cardfile.string()});
+  EXPECT_EQ(json.exit_code, 1);
+  const auto line = JsonLines(json.out).at(0);
+  EXPECT_EQ(line["outcome"], "failure");
+  EXPECT_EQ(line["written"], false);
+  EXPECT_EQ(line["message"],
+            "A long record has caused an error in the import process\nClick cancel and use "
+            "manual import");
+  EXPECT_EQ(line["message_title"], "Pandrel Import");
+  EXPECT_EQ(line["card_count"], 3);
+  EXPECT_EQ(line["cards_saved"], 2);
+
+  EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct BadInputCase {
+  const char* name;
+  std::function<fs::path(const TempFolder&)> make;
+  std::string reason;  // part of what the error line says after the file's name
+};
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, IsNamedWithItsReasonAndTheOtherInputsStillConvert) {
+  const BadInputCase& c = GetParam();
+  TempFolder folder;
+  const fs::path bad = c.make(folder);
+  const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("Fine", "text").Build());
+  const std::set<std::string> before = Names(folder.path());
+
+  const CommandResult result = RunInProcess({bad.string(), good.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string prefix = "crd2pandrel: " + bad.string() + ": ";
+  EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+  std::set<std::string> expected = before;
+  expected.insert("good.pandrel");
+  EXPECT_EQ(Names(folder.path()), expected) << "no output and no temporary file for the bad one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInput,
+    ::testing::Values(
+        BadInputCase{"missing", [](const TempFolder& f) { return f.path() / "missing.crd"; },
+                     "No such file or directory"},
+        BadInputCase{"folder",
+                     [](const TempFolder& f) {
+                       fs::create_directory(f.path() / "folder.crd");
+                       return f.path() / "folder.crd";
+                     },
+                     "is a folder"},
+        BadInputCase{"pipe",
+                     [](const TempFolder& f) {
+                       const fs::path fifo = f.path() / "pipe.crd";
+                       if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                       return fifo;
+                     },
+                     "is not an ordinary file"},
+        BadInputCase{"empty", [](const TempFolder& f) { return f.Write("empty.crd", ""); },
+                     std::string(messages::kNotACardfile)},
+        BadInputCase{"no_signature",
+                     [](const TempFolder& f) {
+                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
+                       bytes.replace(0, 3, "XYZ");
+                       return f.Write("other.crd", bytes);
+                     },
+                     std::string(messages::kNotACardfile)},
+        BadInputCase{"lower_case_signature",
+                     [](const TempFolder& f) {
+                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
+                       bytes.replace(0, 3, "mgc");
+                       return f.Write("lower.crd", bytes);
+                     },
+                     std::string(messages::kNotACardfile)},
+        BadInputCase{"signature_cut_short",
+                     [](const TempFolder& f) { return f.Write("short.crd", "MG"); },
+                     std::string(messages::kNotACardfile)},
+        BadInputCase{"random_bytes",
+                     [](const TempFolder& f) {
+                       std::string bytes = RandomBytes(4096, 7);
+                       bytes[0] = 'Q';
+                       return f.Write("noise.crd", bytes);
+                     },
+                     std::string(messages::kNotACardfile)},
+        BadInputCase{
+            "cut_inside_the_last_text",
+            [](const TempFolder& f) {
+              std::string bytes =
+                  CardfileBuilder().Card("A", "first text").Card("B", "second text, cut").Build();
+              bytes.resize(bytes.size() - 4);
+              return f.Write("cut.crd", bytes);
+            },
+            "A long record has caused an error in the import process"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(WriteFailure, NamesTheOutputAndWhy) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  const fs::path output = folder.path() / "missing" / "cards.pandrel";
+
+  const CommandResult result = RunInProcess({"-o", output.string(), cardfile.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "crd2pandrel: " + cardfile.string() + ": cannot write " + output.string() +
+                            ": No such file or directory\n");
+}
+
+TEST(AnyInput, EndsInAWholeOutputOrNone) {
+  // Whatever follows the signature, the command neither crashes nor leaves a partial file.
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (const bool manual : {false, true}) {
+      TempFolder folder;
+      std::string bytes = "MGC" + RandomBytes(64 + seed * 37, seed);
+      bytes[4] = static_cast<char>(seed % 3);  // keeps the card count below 768
+      const fs::path cardfile = folder.Write("noise.crd", bytes);
+      std::vector<std::string> args{cardfile.string()};
+      if (manual) args.insert(args.begin(), {"-m", "-a", seed % 2 == 0 ? "yes" : "no"});
+
+      const CommandResult result = RunInProcess(args);
+
+      SCOPED_TRACE("seed " + std::to_string(seed) + (manual ? " manual" : " automatic"));
+      ASSERT_TRUE(result.exit_code == 0 || result.exit_code == 1) << result.err;
+      const fs::path output = folder.path() / "noise.pandrel";
+      if (result.exit_code == 0) {
+        const auto mode = manual ? ImportMode::Manual : ImportMode::Automatic;
+        EXPECT_EQ(
+            ReadFile(output),
+            ImportTheWindowsWay(cardfile, mode, seed % 2 == 0 ? Answer::Yes : Answer::No).bytes);
+      } else {
+        EXPECT_FALSE(manual) << result.err;
+        EXPECT_FALSE(fs::exists(output));
+      }
+      EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;  // "{in}" a Cardfile, "{dir}" the test's folder
+};
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(WrongUsage, ExitsWithTwoAndWritesNothing) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  std::vector<std::string> args;
+  for (std::string arg : GetParam().args) {
+    if (arg == "{in}") arg = cardfile.string();
+    if (const auto at = arg.find("{dir}"); at != std::string::npos) {
+      arg.replace(at, 5, folder.path().string());
+    }
+    args.push_back(arg);
+  }
+
+  const CommandResult result = RunInProcess(args);
+
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err.rfind("crd2pandrel: ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WrongUsage,
+    ::testing::Values(UsageCase{"nothing", {}}, UsageCase{"unknown_option", {"--bogus", "{in}"}},
+                      UsageCase{"answer_without_manual", {"-a", "yes", "{in}"}},
+                      UsageCase{"unknown_answer", {"-m", "-a", "maybe", "{in}"}},
+                      UsageCase{"output_without_path", {"{in}", "-o"}},
+                      UsageCase{"output_empty", {"{in}", "-o", ""}},
+                      UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}},
+                      UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
+                      UsageCase{"several_into_a_missing_folder",
+                                {"{in}", "{in}", "-o", "{dir}/missing"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Usage, HelpAndVersion) {
+  const CommandResult help = RunInProcess({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* expected : {"Usage: crd2pandrel [OPTIONS]", "--output", "--manual", "--answer",
+                               "--force", "--json", "--dump", "trimmed"}) {
+    EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
+  }
+
+  const CommandResult version = RunInProcess({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "crd2pandrel " PANDREL_VERSION "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ManualJson : public ::testing::TestWithParam<std::pair<std::string, int>> {};
+
+TEST_P(ManualJson, ListsEveryQuestionWithItsAnswer) {
+  const auto& [answer, cards_saved] = GetParam();
+  TempFolder folder;
+  const std::string bytes = QuestionCardfile();
+  const fs::path cardfile = folder.Write("cards.crd", bytes);
+
+  const CommandResult result = RunInProcess({"--json", "-m", "-a", answer, cardfile.string()});
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& line = lines[0];
+  EXPECT_EQ(line["input"], cardfile.string());
+  EXPECT_EQ(line["output"], (folder.path() / "cards.pandrel").string());
+  EXPECT_EQ(line["mode"], "manual");
+  EXPECT_EQ(line["outcome"], "success");
+  EXPECT_EQ(line["written"], true);
+  EXPECT_EQ(line["card_count"], 3);
+  EXPECT_EQ(line["cards_saved"], cards_saved);
+  EXPECT_EQ(line["titles"], nlohmann::json::array({"Alpha", "Beta", "Gamma"}));
+  const auto final_run_end = static_cast<std::int64_t>(bytes.size()) + 1;
+  EXPECT_EQ(line["questions"],
+            nlohmann::json::parse(
+                R"([{"position":)" + std::to_string(AbcRunEnd(bytes)) +
+                R"(,"length":4,"answer":")" + answer +
+                R"(","title":"Pandrel Manual Import: byte  )" + std::to_string(AbcRunEnd(bytes)) +
+                R"(","text":"Is the follwing text a valid record\r\rStarting )"
+                R"(here>abc\u0000<Ending here"},{"position":)" +
+                std::to_string(final_run_end) + R"(,"length":6,"answer":")" + answer +
+                R"(","title":"Pandrel Manual Import: byte  )" + std::to_string(final_run_end) +
+                R"(","text":"Is the follwing text a valid record\r\rStarting )"
+                R"(here>hello\u0000<Ending here"}])"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ManualJson,
+                         ::testing::Values(std::pair<std::string, int>{"yes", 3},
+                                           std::pair<std::string, int>{"no", 1},
+                                           std::pair<std::string, int>{"cancel", 2}),
+                         [](const auto& row) { return row.param.first; });
+
+TEST(Json, DecodesWindows1252AndReportsEachInput) {
+  TempFolder folder;
+  const fs::path euro =
+      folder.Write("euro.crd", CardfileBuilder().Card("Price \x80 5", "five").Build());
+  const fs::path other = folder.Write("other.crd", "not a Cardfile");
+
+  const CommandResult result = RunInProcess({"--json", euro.string(), other.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["mode"], "automatic");
+  EXPECT_EQ(lines[0]["outcome"], "success");
+  EXPECT_EQ(lines[0]["titles"], nlohmann::json::array({"Price \xE2\x82\xAC 5"}));
+  EXPECT_FALSE(lines[0].contains("questions"));
+  EXPECT_EQ(lines[1]["input"], other.string());
+  EXPECT_EQ(lines[1]["outcome"], "error");
+  EXPECT_EQ(lines[1]["message"], "Not a Windows 3.1 cardfile");
+  EXPECT_EQ(lines[1]["written"], false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TypedCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> answers;  // as the report gives them, one per question
+};
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminalQuestions : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TerminalQuestions, AreAskedAndAnsweredAsTyped) {
+  const TypedCase& c = GetParam();
+  TempFolder folder;
+  // "ab" and the euro sign make a run of 4, asked about.
+  const std::string bytes =
+      CardfileBuilder().Card("Alpha", "a long text here").Card("Beta", "ab\x80").Build();
+  const fs::path cardfile = folder.Write("cards.crd", bytes);
+
+  const CommandResult result = RunInProcess({"--json", "-m", cardfile.string()}, c.typed, true);
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto line = JsonLines(result.out).at(0);
+  std::vector<std::string> answers;
+  for (const auto& question : line["questions"]) {
+    answers.push_back(question["answer"]);
+  }
+  EXPECT_EQ(answers, c.answers);
+  const std::string run_end = std::to_string(static_cast<std::int64_t>(bytes.find("ab\x80")) + 4);
+  EXPECT_NE(result.err.find("Pandrel Manual Import: byte  " + run_end +
+                            "\nIs the follwing text a valid record\n\nStarting here>ab\xE2\x82\xAC"
+                            "<Ending here\n"),
+            std::string::npos)
+      << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TerminalQuestions,
+    ::testing::Values(TypedCase{"no", "n\n", {"no"}},
+                      TypedCase{"yes_in_capitals", "YES\n", {"yes"}},
+                      TypedCase{"enter_takes_the_default_button", "\n", {"yes"}},
+                      TypedCase{"asked_again_until_understood", "maybe\nc\n", {"cancel"}},
+                      TypedCase{"end_of_input", "", {"cancel"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(TerminalQuestions, NobodyIsAskedWhenInputIsNoTerminal) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+
+  const CommandResult result =
+      RunInProcess({"--json", "-m", cardfile.string()}, "y\ny\n", /*in_is_terminal=*/false);
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto line = JsonLines(result.out).at(0);
+  for (const auto& question : line["questions"]) EXPECT_EQ(question["answer"], "cancel");
+  EXPECT_EQ(line["cards_saved"], 2);
+  EXPECT_EQ(result.err, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Dump, ListsAConvertedFile) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  ASSERT_EQ(RunInProcess({"-m", "-a", "no", cardfile.string()}).exit_code, 0);
+  const fs::path records = folder.path() / "cards.pandrel";
+
+  const CommandResult plain = RunInProcess({"--dump", records.string()});
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  // The run's closing 0x00 is stored but not shown.
+  EXPECT_EQ(plain.out,
+            "Record 1\n  Title: Alpha\n  Text:  e psrk xi|x livi\n"
+            "Record 2 (title only)\n  Title: Beta\n  Text:  \n"
+            "Record 3 (title only)\n  Title: Gamma\n  Text:  \n");
+
+  const CommandResult json = RunInProcess({"--dump", records.string(), "--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  const auto lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0],
+            nlohmann::json::parse(R"({"record":1,"title":"Alpha",)"
+                                  R"("text":"e psrk xi|x livi\u0000","kind":"complete"})"));
+  EXPECT_EQ(lines[2]["record"], 3);
+  EXPECT_EQ(lines[2]["text"], "");
+}
+
+TEST(Dump, DecodesAndLinesUpEveryLineOfAText) {
+  TempFolder folder;
+  const fs::path cardfile =
+      folder.Write("cards.crd", CardfileBuilder().Card("Price \x80", "one\r\ntwo").Build());
+  ASSERT_EQ(RunInProcess({cardfile.string()}).exit_code, 0);
+
+  const CommandResult result = RunInProcess({"--dump", (folder.path() / "cards.pandrel").string()});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "Record 1\n  Title: Price \xE2\x82\xAC\n  Text:  sri\n         x{s\n");
+}
+
+TEST(Dump, TellsTheThreeRecordStatesApart) {
+  TempFolder folder;
+  std::string untitled(32, '\0');
+  untitled += CompleteRecord("", "y").substr(32);
+  const fs::path records =
+      folder.Write("r.pandrel", TitleRecord("T") + CompleteRecord("C", "x") + untitled);
+
+  const CommandResult result = RunInProcess({"--json", "--dump", records.string()});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> kinds, titles, texts;
+  for (const auto& line : JsonLines(result.out)) {
+    kinds.push_back(line["kind"]);
+    titles.push_back(line["title"]);
+    texts.push_back(line["text"]);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"title only", "complete", "no title"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"T", "C", ""}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "x", "y"}));
+}
+
+TEST(Dump, ReportsAPartialRecordButListsTheWholeOnes) {
+  TempFolder folder;
+  const fs::path records = folder.Write(
+      "r.pandrel", CompleteRecord("First", "x") + CompleteRecord("Second", "y") + "abc");
+
+  const CommandResult result = RunInProcess({"--dump", records.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err.rfind("crd2pandrel: " + records.string() + ": 667 bytes", 0), 0u)
+      << result.err;
+  EXPECT_NE(result.err.find("332"), std::string::npos);
+  EXPECT_NE(result.out.find("Record 2\n  Title: Second\n  Text:  y\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("Record 3"), std::string::npos);
+}
+
+TEST(Dump, NamesAFileItCannotRead) {
+  TempFolder folder;
+  const fs::path missing = folder.path() / "missing.pandrel";
+
+  const CommandResult result = RunInProcess({"--dump", missing.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "crd2pandrel: " + missing.string() + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace pandrel::testing

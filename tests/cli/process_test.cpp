@@ -1,0 +1,228 @@
+// The real crd2pandrel binary: exit codes, a standard input that is no terminal, and signals.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cardfile_builder.h"
+#include "cli_harness.h"
+
+namespace pandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;  // "{good}", "{bad}": a Cardfile and a file that is none
+  int exit_code;
+  bool good_converted;
+};
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExitCode : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCode, TellsHowTheRunWent) {
+  const ExitCase& c = GetParam();
+  TempFolder folder;
+  const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "text").Build());
+  const fs::path bad = folder.Write("bad.crd", "no signature here");
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) {
+    args.push_back(arg == "{good}" ? good.string() : arg == "{bad}" ? bad.string() : arg);
+  }
+
+  const CommandResult result = RunBinary(args);
+
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  EXPECT_EQ(fs::exists(folder.path() / "good.pandrel"), c.good_converted);
+  EXPECT_FALSE(fs::exists(folder.path() / "bad.pandrel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCode,
+    ::testing::Values(ExitCase{"converted", {"{good}"}, 0, true},
+                      ExitCase{"one_of_two_failed", {"{bad}", "{good}"}, 1, true},
+                      ExitCase{"not_a_cardfile", {"{bad}"}, 1, false},
+                      ExitCase{"unknown_option", {"--bogus", "{good}"}, 2, false},
+                      ExitCase{"no_cardfile", {"--manual"}, 2, false},
+                      ExitCase{"help", {"--help"}, 0, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Binary, KeepsReportAndErrorsApart) {
+  TempFolder folder;
+  const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "text").Build());
+  const fs::path bad = folder.Write("bad.crd", "no signature here");
+
+  const CommandResult result = RunBinary({"--json", bad.string(), good.string()});
+
+  EXPECT_EQ(result.err, "crd2pandrel: " + bad.string() + ": Not a Windows 3.1 cardfile\n");
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["outcome"], "error");
+  EXPECT_EQ(lines[1]["outcome"], "success");
+}
+
+TEST(Binary, AnswersCancelWhenStandardInputIsNoTerminal) {
+  TempFolder folder;
+  // Runs of 4 ("abc") and 6 ("hello"): Cancel drops the first and takes the second, where the
+  // piped "y" would have taken both.
+  const fs::path cardfile = folder.Write("cards.crd", CardfileBuilder()
+                                                          .Card("Alpha", "a long text here")
+                                                          .Card("Beta", "abc")
+                                                          .Card("Gamma", "hello")
+                                                          .Build());
+
+  const CommandResult result = RunBinary({"--json", "-m", cardfile.string()}, "y\ny\ny\n");
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto line = JsonLines(result.out).at(0);
+  ASSERT_EQ(line["questions"].size(), 2u);
+  for (const auto& question : line["questions"]) EXPECT_EQ(question["answer"], "cancel");
+  EXPECT_EQ(line["cards_saved"], 2);
+  EXPECT_EQ(result.err, "") << "nothing may be asked";
+  EXPECT_EQ(ReadFile(folder.path() / "cards.pandrel"),
+            ImportTheWindowsWay(cardfile, cli::ImportMode::Manual, Answer::Cancel).bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// As many cards as the count can announce, each with the longest text the length scan reads:
+// about 20 MB in, 21 MB out, long enough to be interrupted.
+const std::string& BigCardfile() {
+  static const std::string bytes = [] {
+    CardfileBuilder builder;
+    const std::string text(255, 'x');
+    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
+    return builder.Build();
+  }();
+  return bytes;
+}
+
+// Learns of every file created in one folder, as it happens.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+      throw std::runtime_error("inotify failed");
+    }
+  }
+  ~FolderWatch() { ::close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // True once a hidden file appears; false when `child` ends first or time runs out.
+  bool WaitForHiddenFile(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 5) > 0) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (event->len > 0 && event->name[0] == '.') return true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == child) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class Moment { DuringTheImport, WhileWriting };
+
+struct InterruptCase {
+  const char* name;
+  int signal_number;
+  Moment moment;
+  bool existing_output;  // replaced with --force, so it must survive an interruption whole
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupted, LeavesNoPartialOutputAndNoTemporaryFile) {
+  const InterruptCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("big.crd", BigCardfile());
+  fs::create_directory(folder.path() / "out");
+  const fs::path output = folder.path() / "out" / "big.pandrel";
+  TempFolder reference;
+  ASSERT_EQ(
+      RunInProcess({"-o", (reference.path() / "whole").string(), cardfile.string()}).exit_code, 0);
+  const std::string whole = ReadFile(reference.path() / "whole");
+  std::vector<std::string> args{"-o", output.string(), cardfile.string()};
+  if (c.existing_output) args.push_back("--force");
+
+  // The moment cannot be forced from outside; try until the signal lands in it.
+  bool landed = false;
+  auto delay = std::chrono::milliseconds(200);
+  for (int attempt = 1; attempt <= 12 && !landed; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    if (c.existing_output) {
+      folder.Write("out/big.pandrel", "precious");
+    } else {
+      fs::remove(output);
+    }
+    FolderWatch watch(folder.path() / "out");
+    ChildProcess child(args);
+    bool in_time = true;
+    if (c.moment == Moment::WhileWriting) {
+      in_time = watch.WaitForHiddenFile(child.pid());
+    } else {
+      std::this_thread::sleep_for(delay);
+      delay /= 2;
+      in_time = HiddenFiles(folder.path() / "out").empty();
+    }
+    ::kill(child.pid(), c.signal_number);
+    const int status = child.Wait();
+
+    EXPECT_EQ(HiddenFiles(folder.path() / "out"), std::vector<std::string>{});
+    const bool ended_by_signal =
+        (WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal_number);
+    if (!ended_by_signal) {
+      // Done before the signal came: then the output is whole.
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child.Err();
+      EXPECT_TRUE(ReadFile(output) == whole);
+      continue;
+    }
+    const std::string before = c.existing_output ? "precious" : "";
+    const std::string after = fs::exists(output) ? ReadFile(output) : "";
+    EXPECT_TRUE(after == before || after == whole)
+        << "output of " << after.size() << " bytes after the interruption";
+    landed = in_time && after == before;
+  }
+  EXPECT_TRUE(landed) << "the signal never arrived in the middle of the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Interrupted,
+    ::testing::Values(InterruptCase{"sigint_while_writing", SIGINT, Moment::WhileWriting, false},
+                      InterruptCase{"sigterm_while_writing", SIGTERM, Moment::WhileWriting, false},
+                      InterruptCase{"sigint_while_replacing", SIGINT, Moment::WhileWriting, true},
+                      InterruptCase{"sigint_during_the_import", SIGINT, Moment::DuringTheImport,
+                                    true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace pandrel::testing
