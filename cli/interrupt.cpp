@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +20,6 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_temporary[PATH_MAX + 1];
 volatile std::sig_atomic_t g_temporary_armed = 0;
 sigset_t g_mask_before_write;
-mode_t g_output_mode = 0644;
 
 sigset_t HandledSignals() {
   sigset_t set;
@@ -40,7 +38,7 @@ extern "C" void OnInterrupt(int signal_number) {
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, signal_number);
-  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   ::raise(signal_number);
   ::_exit(128 + signal_number);
 }
@@ -49,8 +47,6 @@ extern "C" void OnInterrupt(int signal_number) {
 // written into it. The signals were blocked since before its creation, so no interrupt can fall
 // between the file appearing and the handler knowing its name.
 void RememberTemporary(const char* path) {
-  // The temporary file is created private; the output gets what any new file would.
-  ::chmod(path, g_output_mode);
   const std::size_t length = std::strlen(path);
   if (length < sizeof g_temporary) {
     std::memcpy(g_temporary, path, length + 1);
@@ -78,9 +74,6 @@ void InstallInterruptHandlers() {
 }
 
 void WriteOutputFile(const std::filesystem::path& target, std::string_view bytes, bool replace) {
-  const mode_t umask_now = ::umask(0);
-  ::umask(umask_now);
-  g_output_mode = static_cast<mode_t>(0666 & ~umask_now);
   const sigset_t handled = HandledSignals();
   ::pthread_sigmask(SIG_BLOCK, &handled, &g_mask_before_write);
   try {
