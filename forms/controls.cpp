@@ -1,0 +1,190 @@
+#include "forms/controls.h"
+
+#include <QChildEvent>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "forms/twips.h"
+#include "internal.h"
+
+namespace forms {
+namespace {
+
+constexpr QChar kNullMark(0x2400);  // SYMBOL FOR NULL
+
+}  // namespace
+
+namespace internal {
+
+QString LiteralWindowTitle(const QString& caption) {
+  QString title = caption;
+  title.replace(QChar(u'\0'), kNullMark);
+  // Qt reads "[*]" as the modified-document placeholder and "[*][*]" as a literal "[*]".
+  title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  return title;
+}
+
+}  // namespace internal
+
+QFont BoldSansSerif() {
+  QString family = QStringLiteral("MS Sans Serif");
+  if (!QFontDatabase::hasFamily(family)) {
+    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (family.isEmpty()) family = QStringLiteral("Sans Serif");
+  }
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(8.25);
+  font.setBold(true);
+  return font;
+}
+
+QString DisplayText(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == u'\r') {
+      shown += u'\n';
+      if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+    } else if (c == u'\0') {
+      shown += kNullMark;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+Label::Label(QWidget* parent, const QString& caption) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  // A designed label starts at its top-left corner and wraps within its width.
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setWordWrap(true);
+  setAutoFillBackground(true);
+  SetCaption(caption);
+}
+
+void Label::SetCaption(const QString& caption) {
+  caption_ = caption;
+  setText(DisplayText(caption));
+}
+
+void Label::SetTransparent(bool transparent) {
+  setAutoFillBackground(!transparent);
+}
+
+void Label::SetForeground(const QColor& colour) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, colour);
+  setPalette(colours);
+}
+
+void Label::SetBackground(const QColor& colour) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colour);
+  setPalette(colours);
+  setAutoFillBackground(true);
+}
+
+PictureBox::PictureBox(QWidget* parent, PictureBorder border) : QFrame(parent) {
+  if (border == PictureBorder::FixedSingle) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+  } else {
+    setFrameStyle(QFrame::NoFrame);
+  }
+}
+
+void PictureBox::SetBackground(const QColor& colour) {
+  background_ = colour;
+  update();
+}
+
+void PictureBox::SetPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PictureBox::SetWidthTwips(int twips) {
+  resize(TwipsToPixels(twips), height());
+  width_twips_ = twips;
+}
+
+int PictureBox::WidthTwips() const {
+  // Twips that code set survive as long as they still describe the box's pixels.
+  if (width_twips_ && TwipsToPixels(*width_twips_) == width()) return *width_twips_;
+  return PixelsToTwips(width());
+}
+
+void PictureBox::childEvent(QChildEvent* event) {
+  QFrame::childEvent(event);
+  if (event->added() && event->child()->isWidgetType()) {
+    event->child()->installEventFilter(this);
+  }
+}
+
+bool PictureBox::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+      if (watched->parent() == this) ClipChild(static_cast<QWidget*>(watched));
+      break;
+    default:
+      break;
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+  QFrame::mousePressEvent(event);
+  event->accept();  // the release that makes the click comes back here
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  event->accept();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit Click();
+  }
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  {
+    QPainter background(this);
+    background.fillRect(rect(), background_.value_or(palette().color(QPalette::Window)));
+  }
+  QFrame::paintEvent(event);
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  const QRect inside = contentsRect();
+  painter.setClipRect(inside);
+  painter.drawPixmap(inside.topLeft(), picture_);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  for (QObject* child : children()) {
+    if (child->isWidgetType()) ClipChild(static_cast<QWidget*>(child));
+  }
+}
+
+// Qt clips children to the box's outer edge; a picture box clips them at the border's inner edge,
+// so a child larger than the inside leaves the border whole.
+void PictureBox::ClipChild(QWidget* child) {
+  if (child->isWindow()) return;
+  const QRect inside = contentsRect();
+  const QRect place = child->geometry();
+  if (place.isEmpty() || inside.contains(place)) {
+    child->clearMask();
+    return;
+  }
+  const QRect visible = inside.intersected(place).translated(-place.topLeft());
+  // An empty region would clear the mask; one outside the child hides all of it.
+  child->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(visible));
+}
+
+}  // namespace forms

@@ -1,0 +1,253 @@
+#include "forms/form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHideEvent>
+#include <algorithm>
+
+#include "forms/twips.h"
+#include "internal.h"
+
+namespace forms {
+
+struct Form::ModalRun {
+  QEventLoop loop;
+  ModalPresentation presentation = ModalPresentation::Window;
+  bool ended = false;  // a quit before exec() starts would be lost
+};
+
+namespace {
+
+int loaded_form_count = 0;
+
+std::function<void()>& LastFormUnloadedHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+Qt::WindowFlags WindowFlagsFor(const FormDesign& design) {
+  Qt::WindowFlags flags = design.border == BorderStyle::FixedDialog ? Qt::Dialog : Qt::Window;
+  // Customised, so that only the buttons asked for appear.
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (design.border != BorderStyle::Sizable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  if (design.control_box) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (design.minimize_button) flags |= Qt::WindowMinimizeButtonHint;
+    if (design.maximize_button) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  return flags;
+}
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a form is shown modally, user input to every other window is dropped here, before any
+// widget sees it. Qt's own window modality would do for a mapped window, but the busy pulse maps
+// none, and input that arrives in the meantime must be lost, not delivered after the pulse.
+class InputBlocker final : public QObject {
+ public:
+  std::vector<QPointer<Form>> modal_forms;  // innermost last
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!IsUserInput(event->type()) || !receiver->isWidgetType()) return false;
+    if (TakesInput(static_cast<QWidget*>(receiver))) return false;
+    // An accepted override tells Qt the key is taken, so no shortcut fires; the key press that
+    // follows is dropped here too. A close must be refused, or Qt hides the window anyway.
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return true;
+  }
+
+ private:
+  bool TakesInput(const QWidget* widget) const {
+    const Form* modal = modal_forms.back();
+    // Popups such as a combo box's list are windows of their own but children of a control.
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+      if (w == modal) return true;
+      if (!w->isWindow()) continue;
+      if (qobject_cast<const Form*>(w) != nullptr) return false;
+      if (w->isModal()) return true;  // a message box asked from inside the modal show
+    }
+    return false;
+  }
+};
+
+InputBlocker& Blocker() {
+  static auto* blocker = new InputBlocker;  // outlives every form; never torn down at exit
+  return *blocker;
+}
+
+class ModalScope {
+ public:
+  explicit ModalScope(Form* form) {
+    InputBlocker& blocker = Blocker();
+    if (blocker.modal_forms.empty()) QCoreApplication::instance()->installEventFilter(&blocker);
+    blocker.modal_forms.emplace_back(form);
+  }
+  ~ModalScope() {
+    InputBlocker& blocker = Blocker();
+    blocker.modal_forms.pop_back();
+    if (blocker.modal_forms.empty()) QCoreApplication::instance()->removeEventFilter(&blocker);
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};
+
+}  // namespace
+
+Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
+  SetCaption(design.caption);
+  const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
+  fixed_size_ = design.border != BorderStyle::Sizable;
+  if (fixed_size_) setFixedSize(client.size());
+  setGeometry(client);  // a window's geometry is its client area; move() would place the frame
+  ++loaded_form_count;
+  counted_ = true;
+}
+
+Form::~Form() {
+  EndModalRuns(false);
+  Uncount();
+}
+
+void Form::SetCaption(const QString& caption) {
+  caption_ = caption;
+  setWindowTitle(internal::LiteralWindowTitle(caption));
+}
+
+void Form::Show() {
+  if (unloaded_ || unloading_) return;
+  show();
+  raise();
+  activateWindow();
+}
+
+void Form::ShowModal(ModalPresentation presentation) {
+  if (unloaded_ || unloading_) return;
+  const QPointer<Form> self(this);
+  if (presentation == ModalPresentation::Window) {
+    if (isVisible()) hide();  // modality takes effect only when the window is shown anew
+    setWindowModality(Qt::ApplicationModal);
+  }
+  ModalRun run;
+  run.presentation = presentation;
+  modal_runs_.push_back(&run);
+  ++modal_depth_;
+  {
+    const ModalScope scope(this);
+    if (presentation == ModalPresentation::Window) Show();
+    if (!run.ended) run.loop.exec();
+  }
+  // The loop may have run this form's deferred deletion.
+  if (!self) return;
+  std::erase(modal_runs_, &run);
+  --modal_depth_;
+  if (presentation == ModalPresentation::Window && !isVisible()) {
+    setWindowModality(Qt::NonModal);
+  }
+}
+
+void Form::Hide() {
+  hide();
+  EndModalRuns(false);
+}
+
+void Form::Unload() {
+  if (unloaded_ || unloading_) return;
+  unloading_ = true;
+  OnUnload();
+  hide();
+  unloaded_ = true;
+  EndModalRuns(false);
+  const bool last = Uncount();
+  const QPointer<Form> self(this);
+  emit Unloaded();
+  if (self) deleteLater();
+  if (last && LastFormUnloadedHandler()) LastFormUnloadedHandler()();
+}
+
+void Form::SetOuterWidthTwips(int twips) {
+  const int frame = frameGeometry().width() - geometry().width();
+  const int client = std::max(0, TwipsToPixels(twips) - frame);
+  if (fixed_size_) {
+    setFixedWidth(client);
+  } else {
+    resize(client, height());
+  }
+  outer_width_twips_ = twips;
+}
+
+int Form::OuterWidthTwips() const {
+  const int outer = frameGeometry().width();
+  // Twips that code set survive as long as they still describe the window's pixels.
+  if (outer_width_twips_ && TwipsToPixels(*outer_width_twips_) == outer) {
+    return *outer_width_twips_;
+  }
+  return PixelsToTwips(outer);
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+  Unload();
+  event->accept();
+}
+
+void Form::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A hide by code ends a modal show; minimising by the user is no hide by code.
+  if (!event->spontaneous()) EndModalRuns(true);
+}
+
+void Form::EndModalRuns(bool window_only) {
+  for (ModalRun* run : modal_runs_) {
+    if (window_only && run->presentation != ModalPresentation::Window) continue;
+    run->ended = true;
+    run->loop.quit();
+  }
+}
+
+bool Form::Uncount() {
+  if (!counted_) return false;
+  counted_ = false;
+  --loaded_form_count;
+  return loaded_form_count == 0;
+}
+
+int LoadedFormCount() {
+  return loaded_form_count;
+}
+
+void SetLastFormUnloadedHandler(std::function<void()> handler) {
+  LastFormUnloadedHandler() = std::move(handler);
+}
+
+}  // namespace forms

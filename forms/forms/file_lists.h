@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <stdexcept>
+
+namespace forms {
+
+// A drive or folder that cannot be read.
+class NotReady : public std::runtime_error {
+ public:
+  explicit NotReady(const QString& path);
+  QString path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// The drive list: one line per volume. Choosing a line, by the user or by SetDrive, emits Change.
+class DriveList : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit DriveList(QWidget* parent);
+
+  QString Drive() const;  // the chosen volume's root
+  // Chooses the volume holding `path`; emits Change when that is another volume.
+  void SetDrive(const QString& path);
+
+  void showPopup() override;  // offers the volumes mounted since
+
+ signals:
+  void Change();
+
+ private:
+  void Fill(const QString& chosen_root);
+};
+
+// The directory list: the open folder's ancestors, the open folder and its subfolders. A double
+// click or Enter opens a folder; a single click only highlights it.
+class DirectoryList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit DirectoryList(QWidget* parent);
+
+  QString Path() const;  // the open folder: a volume root ends in '/', other folders do not
+  // Opens a folder and emits Change when it differs from the open one. Throws NotReady when it
+  // cannot be read; the list then stays as it was.
+  void SetPath(const QString& folder);
+
+ signals:
+  void Change();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void Open(const QListWidgetItem* line);
+
+  QString path_;
+};
+
+// The file list: the ordinary files of one folder whose names match a pattern, case-insensitively
+// (so "*.crd" lists ADDRESS.CRD); hidden files are not listed.
+class FileList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit FileList(QWidget* parent, const QString& pattern);
+
+  QString Path() const { return path_; }
+  void SetPath(const QString& folder);  // lists that folder's files; no file selected
+  QString FileName() const;             // the selected name without folder, or empty
+
+ private:
+  QString path_;
+  QString pattern_;
+};
+
+// Joins a folder and a name: a folder that already ends in a separator takes the name directly.
+QString JoinPath(const QString& folder, const QString& name);
+
+}  // namespace forms

@@ -1,0 +1,138 @@
+#include "forms/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "forms/twips.h"
+#include "printers.h"
+
+namespace forms {
+namespace {
+
+const QColor kYellow(255, 255, 192);
+const QColor kRed(255, 0, 0);
+const QColor kGrey(192, 192, 192);
+
+QColor PixelAt(QWidget& widget, QPoint point) {
+  return widget.grab().toImage().pixelColor(point);
+}
+
+TEST(DisplayTextTest, BreaksLinesAtCarriageReturnsAndShowsNulls) {
+  struct Row {
+    QString text;
+    QString shown;
+  };
+  const Row rows[] = {
+      {QStringLiteral("Record 1\rAlpha"), QStringLiteral("Record 1\nAlpha")},
+      {QStringLiteral("Record 1\r\nAlpha"), QStringLiteral("Record 1\nAlpha")},
+      {QStringLiteral("a\r\r\nb\r"), QStringLiteral("a\n\nb\n")},
+      {QStringLiteral("a\nb"), QStringLiteral("a\nb")},
+      {QString::fromUtf16(u"run\0after", 9), QString::fromUtf16(u"run\u2400after")},
+      {QString::fromUtf16(u"\0\0", 2), QString::fromUtf16(u"\u2400\u2400")},
+      {QStringLiteral("<b>caf\u00e9</b>"), QStringLiteral("<b>caf\u00e9</b>")},
+      {QString(), QString()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(DisplayText(row.text), row.shown) << row.text.toStdString();
+}
+
+TEST(LabelTest, ACaptionIsNeverReadAsRichText) {
+  QWidget window;
+  Label tagged(&window, QStringLiteral("<b>x</b>"));
+  Label plain(&window, QStringLiteral("x"));
+  EXPECT_EQ(tagged.textFormat(), Qt::PlainText);
+  // As rich text the tags would vanish and leave one bold letter.
+  EXPECT_GT(tagged.sizeHint().width(), 3 * plain.sizeHint().width());
+
+  tagged.SetCaption(QString::fromUtf16(u"Getting Record 3\r\0end", 21));
+  EXPECT_EQ(tagged.text(), QString::fromUtf16(u"Getting Record 3\n\u2400end"));
+  EXPECT_EQ(tagged.Caption(), QString::fromUtf16(u"Getting Record 3\r\0end", 21));
+}
+
+TEST(LabelTest, TransparentLabelsShowTheirContainerOpaqueOnesTheirOwnColour) {
+  PictureBox panel(nullptr, PictureBorder::None);
+  panel.SetBackground(kYellow);
+  panel.resize(90, 30);
+  Label transparent(&panel);
+  transparent.SetTransparent(true);
+  transparent.setGeometry(0, 0, 30, 30);
+  Label coloured(&panel);
+  coloured.SetBackground(kRed);
+  coloured.setGeometry(30, 0, 30, 30);
+  Label plain(&panel);  // opaque in the default colour
+  plain.setGeometry(60, 0, 30, 30);
+  panel.show();
+  const QImage image = panel.grab().toImage();
+  EXPECT_EQ(image.pixelColor(15, 15), kYellow);
+  EXPECT_EQ(image.pixelColor(45, 15), kRed);
+  EXPECT_EQ(image.pixelColor(75, 15), plain.palette().color(QPalette::Window));
+  EXPECT_NE(image.pixelColor(75, 15), kYellow);
+}
+
+TEST(PictureBoxTest, ClipsPictureAndChildrenAtTheInsideOfItsBorder) {
+  PictureBox frame(nullptr, PictureBorder::FixedSingle);
+  frame.SetBackground(kGrey);
+  frame.resize(60, 20);
+  // Larger than the inside, as the progress bar's filled part is.
+  PictureBox filled(&frame, PictureBorder::None);
+  filled.SetBackground(kYellow);
+  const QPoint inner = frame.contentsRect().topLeft();
+  filled.setGeometry(QRect(inner, QSize(200, 100)));
+  frame.show();
+
+  const QImage image = frame.grab().toImage();
+  const QRect inside = frame.contentsRect();
+  EXPECT_EQ(image.pixelColor(inside.center()), kYellow);
+  EXPECT_EQ(image.pixelColor(inside.bottomRight()), kYellow);
+  EXPECT_NE(image.pixelColor(frame.width() - 1, inside.center().y()), kYellow) << "right border";
+  EXPECT_NE(image.pixelColor(inside.center().x(), frame.height() - 1), kYellow) << "bottom border";
+
+  // A narrow child is left as it is, and growing it clips it again.
+  filled.resize(10, inside.height());
+  EXPECT_EQ(PixelAt(frame, inside.topLeft() + QPoint(12, 2)), kGrey);
+  filled.resize(500, 500);
+  EXPECT_NE(PixelAt(frame, QPoint(frame.width() - 1, inside.center().y())), kYellow);
+
+  QPixmap picture(300, 300);
+  picture.fill(kRed);
+  PictureBox logo(nullptr, PictureBorder::FixedSingle);
+  logo.SetBackground(kGrey);
+  logo.SetPicture(picture);
+  logo.resize(40, 20);
+  logo.show();
+  const QImage drawn = logo.grab().toImage();
+  EXPECT_EQ(drawn.pixelColor(logo.contentsRect().topLeft()), kRed);
+  EXPECT_EQ(drawn.pixelColor(logo.contentsRect().bottomRight()), kRed);
+  EXPECT_NE(drawn.pixelColor(logo.width() - 1, 10), kRed);
+  EXPECT_NE(drawn.pixelColor(0, 0), kRed);
+}
+
+TEST(PictureBoxTest, ALeftClickIsAClick) {
+  PictureBox back(nullptr, PictureBorder::None);
+  back.resize(50, 25);
+  back.show();
+  QSignalSpy clicks(&back, &PictureBox::Click);
+  QTest::mouseClick(&back, Qt::RightButton);
+  EXPECT_EQ(clicks.count(), 0);
+  QTest::mouseClick(&back, Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(PictureBoxTest, WidthInTwipsKeepsWhatCodeSetWhileThePixelsAgree) {
+  PictureBox progress(nullptr, PictureBorder::None);
+  progress.resize(10, 17);
+  progress.SetWidthTwips(925);
+  EXPECT_EQ(progress.width(), 62);
+  EXPECT_EQ(progress.height(), 17);
+  EXPECT_EQ(progress.WidthTwips(), 925);
+  progress.SetWidthTwips(0);
+  EXPECT_EQ(progress.width(), 0);
+  EXPECT_EQ(progress.WidthTwips(), 0);
+  progress.resize(100, 17);
+  EXPECT_EQ(progress.WidthTwips(), 1500);
+}
+
+}  // namespace
+}  // namespace forms

@@ -1,0 +1,198 @@
+#include "forms/file_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "fake_volumes.h"
+#include "forms/volumes.h"
+#include "printers.h"
+
+namespace forms {
+namespace {
+
+using testing::FakeVolumes;
+
+QStringList Lines(const QListWidget& list) {
+  QStringList lines;
+  for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+  return lines;
+}
+
+void Touch(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+class FileListsTest : public ::testing::Test {
+ protected:
+  FakeVolumes volumes_{2};
+  ScopedVolumeService scoped_{volumes_};
+};
+
+TEST_F(FileListsTest, TheDriveListOffersEachVolumeAndReportsChanges) {
+  DriveList drives(nullptr);
+  ASSERT_EQ(drives.count(), 2);
+  EXPECT_TRUE(drives.itemText(0).contains(volumes_.Root(0)));
+  EXPECT_TRUE(drives.itemText(0).contains(QStringLiteral("volume 0")));
+  EXPECT_TRUE(drives.itemText(1).contains(volumes_.Root(1)));
+  EXPECT_EQ(drives.Drive(), volumes_.Root(0)) << "the current directory lies on neither";
+
+  QSignalSpy changes(&drives, &DriveList::Change);
+  drives.SetDrive(volumes_.MakeFolder(1, QStringLiteral("sub")));
+  EXPECT_EQ(drives.Drive(), volumes_.Root(1));
+  EXPECT_EQ(changes.count(), 1);
+  drives.SetDrive(volumes_.Root(1));
+  EXPECT_EQ(changes.count(), 1) << "the same volume is no change";
+  drives.SetDrive(QStringLiteral("/not/on/any/volume"));
+  EXPECT_EQ(drives.Drive(), volumes_.Root(1));
+  EXPECT_EQ(changes.count(), 1);
+
+  // The user's choice, with the keyboard on the closed list.
+  drives.show();
+  QTest::keyClick(&drives, Qt::Key_Up);
+  EXPECT_EQ(drives.Drive(), volumes_.Root(0));
+  EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(FileListsTest, TheDirectoryListShowsAncestorsTheOpenFolderAndItsSubfolders) {
+  const QString data = volumes_.MakeFolder(0, QStringLiteral("data"));
+  volumes_.MakeFolder(0, QStringLiteral("data/Beta"));
+  volumes_.MakeFolder(0, QStringLiteral("data/alpha"));
+  volumes_.MakeFolder(0, QStringLiteral("data/.hidden"));
+  volumes_.MakeFolder(0, QStringLiteral("data/<i>tagged"));
+  Touch(data + QStringLiteral("/file.crd"));
+
+  DirectoryList folders(nullptr);
+  QSignalSpy changes(&folders, &DirectoryList::Change);
+  folders.SetPath(data);
+  EXPECT_EQ(folders.Path(), data);
+  EXPECT_EQ(Lines(folders), QStringList({volumes_.Root(0), "data", "<i>tagged", "alpha", "Beta"}));
+  EXPECT_EQ(folders.currentItem()->text(), "data") << "the open folder is highlighted";
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(CurrentFolderOn(volumes_.Root(0)), data);
+
+  folders.SetPath(data + QStringLiteral("/"));
+  folders.SetPath(data + QStringLiteral("/alpha/.."));
+  EXPECT_EQ(changes.count(), 1) << "the same folder, spelt otherwise";
+
+  // A volume's root keeps its trailing slash, however it is given.
+  folders.SetPath(volumes_.Root(0).chopped(1));
+  EXPECT_EQ(folders.Path(), volumes_.Root(0));
+  EXPECT_EQ(Lines(folders), QStringList({volumes_.Root(0), "data"}));
+  EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(FileListsTest, AFolderThatCannotBeReadLeavesTheDirectoryListAsItWas) {
+  const QString data = volumes_.MakeFolder(0, QStringLiteral("data"));
+  const QString floppy = volumes_.MakeFolder(1, QStringLiteral("disk"));
+  volumes_.not_ready.insert(volumes_.Root(1));
+  DirectoryList folders(nullptr);
+  folders.SetPath(data);
+  const QStringList before = Lines(folders);
+  QSignalSpy changes(&folders, &DirectoryList::Change);
+
+  for (const QString& unreadable : {data + QStringLiteral("/absent"), volumes_.Root(1), floppy}) {
+    try {
+      folders.SetPath(unreadable);
+      ADD_FAILURE() << "no NotReady for " << unreadable.toStdString();
+    } catch (const NotReady& error) {
+      EXPECT_FALSE(error.path().isEmpty());
+    }
+    EXPECT_EQ(folders.Path(), data);
+    EXPECT_EQ(Lines(folders), before);
+  }
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(CurrentFolderOn(volumes_.Root(1)), volumes_.Root(1));
+}
+
+TEST_F(FileListsTest, ADoubleClickOrEnterOpensTheLinesFolder) {
+  const QString data = volumes_.MakeFolder(0, QStringLiteral("data"));
+  const QString alpha = volumes_.MakeFolder(0, QStringLiteral("data/alpha"));
+  const QString gone = volumes_.MakeFolder(0, QStringLiteral("data/gone"));
+  DirectoryList folders(nullptr);
+  folders.resize(300, 300);
+  folders.show();
+  folders.SetPath(data);
+  QSignalSpy changes(&folders, &DirectoryList::Change);
+
+  const auto double_click = [&folders](const QString& text) {
+    const QList<QListWidgetItem*> lines = folders.findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(lines.size(), 1) << text.toStdString();
+    QTest::mouseDClick(folders.viewport(), Qt::LeftButton, {},
+                       folders.visualItemRect(lines.front()).center());
+  };
+
+  // A single click only highlights.
+  const QListWidgetItem* alpha_line =
+      folders.findItems(QStringLiteral("alpha"), Qt::MatchExactly).value(0);
+  ASSERT_NE(alpha_line, nullptr);
+  QTest::mouseClick(folders.viewport(), Qt::LeftButton, {},
+                    folders.visualItemRect(alpha_line).center());
+  EXPECT_EQ(folders.Path(), data);
+
+  double_click(QStringLiteral("alpha"));
+  EXPECT_EQ(folders.Path(), alpha);
+  EXPECT_EQ(changes.count(), 1);
+
+  folders.setCurrentRow(0);  // the volume's root
+  QTest::keyClick(&folders, Qt::Key_Return);
+  EXPECT_EQ(folders.Path(), volumes_.Root(0));
+  EXPECT_EQ(changes.count(), 2);
+
+  folders.SetPath(data);
+  ASSERT_TRUE(QDir(gone).removeRecursively());
+  double_click(QStringLiteral("gone"));  // the folder went after it was listed
+  EXPECT_EQ(folders.Path(), data);
+  EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(FileListsTest, TheFileListShowsTheOrdinaryFilesThatMatchInAnyCase) {
+  const QString data = volumes_.MakeFolder(0, QStringLiteral("data"));
+  const QString other = volumes_.MakeFolder(0, QStringLiteral("other"));
+  for (const char* name :
+       {"ADDRESS.CRD", "b.crd", "Cards.Crd", ".hidden.crd", "notes.txt", "a.crdx", "crd"}) {
+    Touch(data + u'/' + QString::fromLatin1(name));
+  }
+  volumes_.MakeFolder(0, QStringLiteral("data/x.crd"));
+  Touch(other + QStringLiteral("/z.crd"));
+
+  FileList files(nullptr, QStringLiteral("*.crd"));
+  files.SetPath(data);
+  EXPECT_EQ(files.Path(), data);
+  EXPECT_EQ(Lines(files), QStringList({"ADDRESS.CRD", "b.crd", "Cards.Crd"}));
+  EXPECT_EQ(files.FileName(), QString()) << "no file selected";
+
+  files.setCurrentRow(0, QItemSelectionModel::NoUpdate);  // focus without a selection
+  EXPECT_EQ(files.FileName(), QString());
+  files.setCurrentRow(1);
+  EXPECT_EQ(files.FileName(), "b.crd");
+
+  files.SetPath(other);
+  EXPECT_EQ(Lines(files), QStringList({"z.crd"}));
+  EXPECT_EQ(files.FileName(), QString());
+}
+
+TEST(JoinPathTest, AFolderEndingInASeparatorTakesTheNameDirectly) {
+  struct Row {
+    QString folder, name, joined;
+  };
+  const Row rows[] = {
+      {QStringLiteral("/"), QStringLiteral("ADDRESS.CRD"), QStringLiteral("/ADDRESS.CRD")},
+      {QStringLiteral("/data"), QStringLiteral("ADDRESS.CRD"), QStringLiteral("/data/ADDRESS.CRD")},
+      {QStringLiteral("/media/usb/"), QStringLiteral("filename.pandrel"),
+       QStringLiteral("/media/usb/filename.pandrel")},
+      {QStringLiteral("/data"), QString(), QStringLiteral("/data/")},
+      {QStringLiteral("/data"), QStringLiteral(" name "), QStringLiteral("/data/ name ")},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(JoinPath(row.folder, row.name), row.joined) << row.folder.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace forms
