@@ -29,7 +29,7 @@ PandrelBlink::PandrelBlink(const Program& program) : forms::Form(Design()) {
   connect(Timer1, &QTimer::timeout, this, [this] { Unload(); });
   Timer1->start();
 
-  setWindowTitle(QStringLiteral("Importing!") + program.ImportPath);
+  SetCaption(QStringLiteral("Importing!") + program.ImportPath);
   Hide();
 }
 

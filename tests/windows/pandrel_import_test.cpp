@@ -1,0 +1,256 @@
+#include <QSignalSpy>
+
+#include "pandrel/import_passes.h"
+#include "windows_fixture.h"
+
+namespace windows::testing {
+namespace {
+
+using pandrel::testing::CompleteRecord;
+using pandrel::testing::ReadFile;
+using pandrel::testing::TitleRecord;
+
+std::string TwoCards() {
+  return CardfileBuilder().Card("Alpha", "one").Card("Beta", "two").Build();
+}
+
+// One card text of 300 bytes: the length scan loses its way.
+std::string LongCard() {
+  return CardfileBuilder().Card("Alpha", "one").Card("Beta", std::string(300, 'x')).Build();
+}
+
+TEST(ProgressWidth, ShareOfTheStatusFrameRoundedHalfToEven) {
+  const struct {
+    std::int64_t total, current;
+    int width;
+  } cases[] = {{3, 1, 925}, {3, 2, 1850},   {3, 3, 2775},   {2, 1, 1388}, {2, 3, 4162}, {4, 1, 694},
+               {1, 0, 0},   {1, 11, 30525}, {1, 20, 32767}, {0, 0, 0},    {0, 1, 2775}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressWidth(c.total, c.current), c.width) << c.total << ", " << c.current;
+  }
+}
+
+TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
+  PandrelImport& manager = OpenManager("CARDS.CRD", TwoCards());
+  EXPECT_TRUE(FileOpen().isHidden());
+  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: CARDS.CRD");
+  EXPECT_EQ(manager.PicProgress->WidthTwips(), 0);
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(std::filesystem::current_path(), folder().path());
+  EXPECT_EQ(
+      QApplication::focusWidget() == nullptr || QApplication::focusWidget() == manager.cmdImport,
+      true);
+  manager.UpdateProgress(2, 1);
+  EXPECT_EQ(manager.PicProgress->WidthTwips(), 1388);
+}
+
+TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
+  PandrelImport& manager = OpenManager("cards.crd", TwoCards());
+  Click(manager.cmdImport);
+
+  ASSERT_EQ(manager.List1->count(), 2);
+  EXPECT_EQ(manager.List1->item(0)->text(), "Alpha");
+  EXPECT_EQ(manager.List1->item(1)->text(), "Beta");
+  EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(pandrel::AutomaticRecordBlock(1, "one") +
+                                                          pandrel::AutomaticRecordBlock(2, "two")));
+  EXPECT_EQ(manager.lblImportFile->Caption(), "cards.crd Imported");
+  EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
+  EXPECT_EQ(manager.lblYellow->Caption(), "Getting Record 2");
+  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_TRUE(manager.Timer1->isActive());
+  EXPECT_EQ(manager.PicProgress->WidthTwips(), 0);
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(ReadFile(Scratch()),
+            CompleteRecord("Alpha", Scrambled("one")) + CompleteRecord("Beta", Scrambled("two")));
+
+  // Three titles and three texts: a pulse each, captioned with the Cardfile's path, and none
+  // left loaded.
+  pulses_ = 0;
+  blink_captions_.clear();
+  folder().Write("three.crd",
+                 CardfileBuilder().Card("A", "one").Card("B", "two").Card("C", "six").Build());
+  program().ImportPath = FromPath(folder().path() / "three.crd");
+  Click(manager.cmdCancel);
+  Click(manager.cmdImport);
+  EXPECT_EQ(pulses_, 6);
+  EXPECT_EQ(blink_captions_.front(), "Importing!" + program().ImportPath);
+  EXPECT_FALSE(program().pandrelBlink.IsLoaded());
+}
+
+TEST_F(WindowsTest, FailedImportSendsTheUserToTheManualImport) {
+  PandrelImport& manager = OpenManager("long.crd", LongCard());
+  Click(manager.cmdImport);
+
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text,
+            "A long record has caused an error in the import process\rClick cancel and use manual "
+            "import");
+  EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
+  EXPECT_EQ(boxes_.shown()[0].style, 64);
+  EXPECT_EQ(manager.lblImportFile->Caption(), "long.crd");
+  EXPECT_EQ(manager.lblGettingRecord->Caption(), "");
+  EXPECT_FALSE(manager.cmdManImport->isHidden());
+  EXPECT_TRUE(manager.PicLogo->isHidden());
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_EQ(manager.focusWidget(), manager.cmdCancel);
+  EXPECT_TRUE(program().pandrelImportHelpMan.IsLoaded());
+
+  // A second failure leaves one tips window.
+  PandrelImportHelpMan* tips = program().pandrelImportHelpMan.Get();
+  Click(manager.cmdImport);
+  EXPECT_EQ(program().pandrelImportHelpMan.Get(), tips);
+}
+
+// The states of the buttons across an import, one row per situation.
+TEST_F(WindowsTest, ButtonStatesAcrossImports) {
+  struct State {
+    bool import_enabled, cancel_enabled, manual_visible, logo_visible, save_enabled, save_shown,
+        blinking;
+  };
+  const auto read = [](const PandrelImport& m) {
+    return State{m.cmdImport->isEnabled(), m.cmdCancel->isEnabled(), !m.cmdManImport->isHidden(),
+                 !m.PicLogo->isHidden(),   m.cmdSave->isEnabled(),   !m.cmdSave->isHidden(),
+                 m.Timer1->isActive()};
+  };
+  const auto expect = [](const char* situation, const State& got, const State& want) {
+    SCOPED_TRACE(situation);
+    EXPECT_EQ(got.import_enabled, want.import_enabled);
+    EXPECT_EQ(got.cancel_enabled, want.cancel_enabled);
+    EXPECT_EQ(got.manual_visible, want.manual_visible);
+    EXPECT_EQ(got.logo_visible, want.logo_visible);
+    EXPECT_EQ(got.save_enabled, want.save_enabled);
+    EXPECT_EQ(got.save_shown, want.save_shown);
+    EXPECT_EQ(got.blinking, want.blinking);
+  };
+
+  PandrelImport& m = OpenManager("two.crd", TwoCards());
+  folder().Write("long.crd", LongCard());
+  expect("after load", read(m), {true, true, true, true, false, true, false});
+
+  std::vector<State> during;
+  on_pulse_ = [&] { during.push_back(read(m)); };
+  Click(m.cmdImport);
+  on_pulse_ = nullptr;
+  ASSERT_FALSE(during.empty());
+  expect("automatic import running", during.front(), {true, false, true, true, false, true, false});
+  State succeeded = read(m);
+  succeeded.save_shown = true;  // blinking may have it hidden at this instant
+  expect("automatic import succeeded", succeeded, {true, true, true, true, true, true, true});
+
+  Click(m.cmdSave);
+  expect("after Save as", read(m), {true, true, true, true, true, true, false});
+  program().pandrelImportFileSave.Unload();
+
+  Click(m.cmdCancel);
+  expect("after Cancel", read(m), {true, true, true, true, false, true, false});
+
+  program().ImportPath = FromPath(folder().path() / "long.crd");
+  Click(m.cmdImport);
+  expect("automatic import failed", read(m), {true, true, true, false, false, true, false});
+  Click(m.cmdCancel);
+  expect("Cancel after a failure", read(m), {true, true, true, false, false, true, false});
+
+  Click(m.cmdManImport);
+  State manual = read(m);
+  manual.save_shown = !m.cmdSave->isHidden();
+  expect("manual import finished", manual, {true, true, false, true, true, true, true});
+  EXPECT_FALSE(program().pandrelImportHelpMan.IsLoaded());
+  EXPECT_EQ(m.txtFileContents->width(), forms::TwipsToPixels(3435));
+}
+
+TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile) {
+  PandrelImport& manager = OpenManager("two.crd", TwoCards());
+  Click(manager.cmdCancel);  // nothing imported yet: no scratch file to delete
+  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: two.crd");
+  EXPECT_TRUE(manager.cmdManImport->isEnabled());
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+
+  Click(manager.cmdImport);
+  ASSERT_TRUE(std::filesystem::exists(Scratch()));
+  Click(manager.cmdCancel);
+  EXPECT_FALSE(std::filesystem::exists(Scratch()));
+  EXPECT_EQ(program().import_state.CardsSaved, 0);
+  EXPECT_EQ(manager.List1->count(), 0);
+  EXPECT_TRUE(manager.txtFileContents->toPlainText().isEmpty());
+  EXPECT_EQ(manager.lblGettingRecord->Caption(), "");
+  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: two.crd");
+  EXPECT_FALSE(manager.Timer1->isActive());
+  EXPECT_FALSE(manager.cmdSave->isHidden());
+}
+
+TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
+  PandrelImport& manager = OpenManager("two.crd", TwoCards());
+  Click(manager.cmdImport);
+  const TempFolder elsewhere;
+  elsewhere.Write("pandrel.tmp", "keep");
+  folder().Write("pandrel.tmp.bak", "keep");
+
+  Click(manager.Picture2);
+  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(std::filesystem::exists(Scratch()));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "pandrel.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder().path() / "pandrel.tmp.bak"));
+  EXPECT_EQ(program().import_state.CardsSaved, 0);
+  EXPECT_FALSE(FileOpen().isHidden());
+  EXPECT_EQ(FileOpen().File1->FileName(), "two.crd");
+
+  // Select again at once: a fresh window at its designed layout.
+  Click(FileOpen().cmdOpen);
+  ASSERT_NE(Manager(), nullptr);
+  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: two.crd");
+  EXPECT_EQ(Manager()->txtFileContents->width(), forms::TwipsToPixels(3555));
+}
+
+TEST_F(WindowsTest, UnloadDeletesALeftoverScratchFile) {
+  OpenManager("two.crd", TwoCards());
+  folder().Write("pandrel.tmp", "left over");
+  program().pandrelImport.Unload();
+  EXPECT_FALSE(std::filesystem::exists(Scratch()));
+}
+
+TEST_F(WindowsTest, TextsFromTheFileAreShownAsPlainText) {
+  const std::string title = "<b>x</b><img src=a>";
+  PandrelImport& manager =
+      OpenManager("html.crd", CardfileBuilder().Card(title, "<i>y</i>").Build());
+  Click(manager.cmdImport);
+  EXPECT_EQ(manager.List1->item(0)->text(), QString::fromStdString(title));
+  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains("<i>y</i>"));
+  EXPECT_EQ(manager.lblYellow->textFormat(), Qt::PlainText);
+}
+
+TEST_F(WindowsTest, ImportErrorsNameTheFileAndLeaveTheWindowUsable) {
+  PandrelImport& manager = OpenManager("gone.crd", TwoCards());
+  std::filesystem::remove(folder().path() / "gone.crd");
+  Click(manager.cmdImport);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_TRUE(boxes_.shown()[0].text.contains("gone.crd"));
+  EXPECT_TRUE(boxes_.shown()[0].text.contains("No such file or directory"));
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+
+  // A scratch file that cannot be written: a folder stands in its place.
+  folder().Write("gone.crd", TwoCards());
+  std::filesystem::create_directory(Scratch());
+  Click(manager.cmdImport);
+  ASSERT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_TRUE(boxes_.shown()[1].text.contains("pandrel.tmp"));
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+}
+
+TEST_F(WindowsTest, BlinkTimerTicksDuringPulses) {
+  CardfileBuilder many;
+  for (int i = 0; i < 100; ++i)
+    many.Card("Card " + std::to_string(i), "text of card " + std::to_string(i));
+  PandrelImport& manager = OpenManager("many.crd", many.Build());
+  Click(manager.cmdImport);
+  ASSERT_TRUE(manager.Timer1->isActive());
+  manager.Timer1->setInterval(5);
+  QSignalSpy ticks(manager.Timer1, &QTimer::timeout);
+  Click(manager.cmdImport);  // the button stays blinking through a new import
+  EXPECT_GT(ticks.count(), 0);
+}
+
+}  // namespace
+}  // namespace windows::testing
