@@ -37,9 +37,19 @@ TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
   EXPECT_EQ(manager.PicProgress->WidthTwips(), 0);
   EXPECT_FALSE(manager.cmdSave->isEnabled());
   EXPECT_EQ(std::filesystem::current_path(), folder().path());
-  EXPECT_EQ(
-      QApplication::focusWidget() == nullptr || QApplication::focusWidget() == manager.cmdImport,
-      true);
+  EXPECT_EQ(manager.focusWidget(), manager.cmdImport);
+  // The focus order: Import, the titles, Manual Import (under the logo), Save as, Cancel, the
+  // texts.
+  QWidget* order[] = {manager.cmdImport, manager.List1,     manager.cmdManImport,
+                      manager.cmdSave,   manager.cmdCancel, manager.txtFileContents};
+  const auto next_tab_stop = [](QWidget* widget) {
+    do widget = widget->nextInFocusChain();
+    while ((widget->focusPolicy() & Qt::TabFocus) == 0);
+    return widget;
+  };
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    EXPECT_EQ(next_tab_stop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
+  }
   manager.UpdateProgress(2, 1);
   EXPECT_EQ(manager.PicProgress->WidthTwips(), 1388);
 }
