@@ -141,8 +141,19 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   const std::string cardfile = ThreeCards();
   PandrelImport& manager = OpenManager("three.crd", cardfile);
   boxes_.Answer(forms::msgbox::kYes);
+  QStringList shown_at_pulses;
+  on_pulse_ = [&] {
+    const QString text = manager.txtFileContents->toPlainText();
+    if (!text.isEmpty()) shown_at_pulses.push_back(text);
+  };
   Click(manager.cmdManImport);
+  on_pulse_ = nullptr;
 
+  // Each run taken is shown alone while the scan goes on, then all of them together.
+  const std::string one = pandrel::ManualRecordBlock(1, std::string("one two three") + '\0');
+  const std::string two = pandrel::ManualRecordBlock(2, std::string("abcd") + '\0');
+  EXPECT_EQ(shown_at_pulses, QStringList({Shown(one), Shown(two)}));
+  EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(one + two));
   ASSERT_EQ(boxes_.shown().size(), 1u);
   const QString run = QStringLiteral("abcd") + QChar(0);
   EXPECT_EQ(boxes_.shown()[0].text,
@@ -150,10 +161,8 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Manual Import: byte  187");
   EXPECT_EQ(boxes_.shown()[0].style, 35);
   EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
-  EXPECT_EQ(manager.txtFileContents->toPlainText(),
-            Shown(pandrel::ManualRecordBlock(1, std::string("one two three") + '\0') +
-                  pandrel::ManualRecordBlock(2, std::string("abcd") + '\0')));
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains("abcd"));
+  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains(QStringLiteral("abcd\u2400")))
+      << "the zero byte ending a run is shown, and what follows it too";
   EXPECT_EQ(manager.lblImportFile->Caption(), "three.crd Imported");
   EXPECT_EQ(ReadFile(Scratch()),
             EngineRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
