@@ -6,21 +6,17 @@
 namespace windows {
 namespace {
 
-forms::FormDesign Design() {
-  forms::FormDesign design;
-  design.caption = QStringLiteral("Importing!");
-  design.left = 3420;
-  design.top = 6240;
-  design.width = 2220;
-  design.height = 570;
-  design.border = forms::BorderStyle::Sizable;
-  design.control_box = false;
-  return design;
-}
+const forms::FormDesign kDesign{.caption = QStringLiteral("Importing!"),
+                                .left = 3420,
+                                .top = 6240,
+                                .width = 2220,
+                                .height = 570,
+                                .border = forms::BorderStyle::Sizable,
+                                .control_box = false};
 
 }  // namespace
 
-PandrelBlink::PandrelBlink(const Program& program) : forms::Form(Design()) {
+PandrelBlink::PandrelBlink(const Program& program) : forms::Form(kDesign) {
   setObjectName(QStringLiteral("pandrelBlink"));
   setWindowState(Qt::WindowMinimized);
   Timer1 = Named(new QTimer(this), "Timer1");

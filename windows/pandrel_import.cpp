@@ -32,17 +32,13 @@ const QColor kGrey(192, 192, 192);
 const QColor kLightYellow(255, 255, 192);
 constexpr char kScratchFileName[] = "pandrel.tmp";
 
-forms::FormDesign Design() {
-  forms::FormDesign design;
-  design.caption = QStringLiteral("Pandrel Import Manager");
-  design.left = 1935;
-  design.top = 1650;
-  design.width = 6330;
-  design.height = 4035;
-  design.border = forms::BorderStyle::FixedSingle;
-  design.control_box = false;
-  return design;
-}
+const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manager"),
+                                .left = 1935,
+                                .top = 1650,
+                                .width = 6330,
+                                .height = 4035,
+                                .border = forms::BorderStyle::FixedSingle,
+                                .control_box = false};
 
 forms::Label* StatusLabel(QWidget* parent) {
   auto* label = new forms::Label(parent);
@@ -67,7 +63,7 @@ int ProgressWidth(std::int64_t total, std::int64_t current) {
   return static_cast<int>(std::clamp(rounded, 0.0, kMax));
 }
 
-PandrelImport::PandrelImport(Program& program) : forms::Form(Design()), program_(program) {
+PandrelImport::PandrelImport(Program& program) : forms::Form(kDesign), program_(program) {
   setObjectName(QStringLiteral("pandrelImport"));
   setWindowIcon(ImportManagerIcon());
   BuildControls();

@@ -10,7 +10,7 @@
 #include "pandrel/messages.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
-#include "windows/drive_recovery.h"
+#include "windows/folder_lists.h"
 #include "windows/pandrel_import.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
@@ -18,21 +18,17 @@
 namespace windows {
 namespace {
 
-forms::FormDesign Design() {
-  forms::FormDesign design;
-  design.caption = QStringLiteral("Select *.crd File to Import");
-  design.left = 1350;
-  design.top = 1755;
-  design.width = 4860;
-  design.height = 3480;
-  design.border = forms::BorderStyle::FixedSingle;
-  return design;
-}
+const forms::FormDesign kDesign{.caption = QStringLiteral("Select *.crd File to Import"),
+                                .left = 1350,
+                                .top = 1755,
+                                .width = 4860,
+                                .height = 3480,
+                                .border = forms::BorderStyle::FixedSingle};
 
 }  // namespace
 
 PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
-    : forms::Form(Design()), program_(program) {
+    : forms::Form(kDesign), program_(program) {
   setObjectName(QStringLiteral("pandrelImportFileOpen"));
   setWindowIcon(FileOpenIcon());
   setFont(forms::BoldSansSerif());
@@ -52,13 +48,7 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   setTabOrder(File1, cmdOpen);
 
   // The lists start where the program was started, before their change events are wired.
-  const QString start = QDir::currentPath();
-  Drive1->SetDrive(start);
-  try {
-    Dir1->SetPath(start);
-  } catch (const forms::NotReady&) {
-    Dir1->SetPath(forms::SystemDrive());
-  }
+  StartListsAt(*Drive1, *Dir1, QDir::currentPath());
   File1->SetPath(Dir1->Path());
   Dir1->setFocus();
 

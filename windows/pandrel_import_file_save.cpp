@@ -7,7 +7,7 @@
 #include "forms/volumes.h"
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
-#include "windows/drive_recovery.h"
+#include "windows/folder_lists.h"
 #include "windows/pandrel_import.h"
 #include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
@@ -16,21 +16,17 @@
 namespace windows {
 namespace {
 
-forms::FormDesign Design() {
-  forms::FormDesign design;
-  design.caption = QStringLiteral("Save As");
-  design.left = 7965;
-  design.top = 1530;
-  design.width = 3555;
-  design.height = 4740;
-  design.border = forms::BorderStyle::FixedSingle;
-  return design;
-}
+const forms::FormDesign kDesign{.caption = QStringLiteral("Save As"),
+                                .left = 7965,
+                                .top = 1530,
+                                .width = 3555,
+                                .height = 4740,
+                                .border = forms::BorderStyle::FixedSingle};
 
 }  // namespace
 
 PandrelImportFileSave::PandrelImportFileSave(Program& program)
-    : forms::Form(Design()), program_(program) {
+    : forms::Form(kDesign), program_(program) {
   setObjectName(QStringLiteral("pandrelImportFileSave"));
   setFont(forms::BoldSansSerif());
 
@@ -56,13 +52,7 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   setTabOrder(txtFileDelete, cmdOkay);
 
   // The lists start at the current directory, where the scratch file lies.
-  const QString start = QDir::currentPath();
-  Drive1->SetDrive(start);
-  try {
-    Dir1->SetPath(start);
-  } catch (const forms::NotReady&) {
-    Dir1->SetPath(forms::SystemDrive());
-  }
+  StartListsAt(*Drive1, *Dir1, QDir::currentPath());
   Dir1->setFocus();
 
   connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });

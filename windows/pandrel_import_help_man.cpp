@@ -7,16 +7,12 @@
 namespace windows {
 namespace {
 
-forms::FormDesign Design() {
-  forms::FormDesign design;
-  design.caption = QStringLiteral("Manual Import Tips");
-  design.left = 7710;
-  design.top = 375;
-  design.width = 4215;
-  design.height = 3405;
-  design.border = forms::BorderStyle::FixedDialog;
-  return design;
-}
+const forms::FormDesign kDesign{.caption = QStringLiteral("Manual Import Tips"),
+                                .left = 7710,
+                                .top = 375,
+                                .width = 4215,
+                                .height = 3405,
+                                .border = forms::BorderStyle::FixedDialog};
 
 forms::Label* TipLabel(forms::PictureBox* panel, const char* name, const QString& text) {
   auto* label = Named(new forms::Label(panel, text), name);
@@ -30,7 +26,7 @@ forms::Label* TipLabel(forms::PictureBox* panel, const char* name, const QString
 
 }  // namespace
 
-PandrelImportHelpMan::PandrelImportHelpMan() : forms::Form(Design()) {
+PandrelImportHelpMan::PandrelImportHelpMan() : forms::Form(kDesign) {
   setObjectName(QStringLiteral("pandrelImportHelpMan"));
   setWindowIcon(BulbIcon());
 

@@ -1,9 +1,20 @@
-#include "windows/drive_recovery.h"
+#include "windows/folder_lists.h"
 
 #include "forms/message_box.h"
 #include "forms/volumes.h"
 
 namespace windows {
+
+void StartListsAt(forms::DriveList& drive_list, forms::DirectoryList& directory_list,
+                  const QString& folder) {
+  drive_list.SetDrive(folder);
+  try {
+    directory_list.SetPath(folder);
+  } catch (const forms::NotReady&) {
+    drive_list.SetDrive(forms::SystemDrive());
+    directory_list.SetPath(forms::SystemDrive());
+  }
+}
 
 void MoveToChosenDrive(forms::DriveList& drive_list, forms::DirectoryList& directory_list) {
   for (;;) {
