@@ -29,7 +29,11 @@ mode_t NewFileMode() {
 // A new, empty, hidden file beside `target` with the given mode (mkstemp's own is owner-only);
 // its path is returned through `path`.
 int CreateTemporaryBeside(const std::filesystem::path& target, mode_t mode, std::string& path) {
-  path = (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Appended piece by piece: GCC 12's -Wrestrict misfires on "literal" + std::string at -O3.
+  std::string hidden_name(".");
+  hidden_name += target.filename().string();
+  hidden_name += ".XXXXXX";
+  path = (FolderOf(target) / hidden_name).string();
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -14,7 +14,9 @@ constexpr std::string_view kCrLf = "\r\n";
 // Numbers after "Record " and in the question's title carry a sign position: a space before a
 // non-negative number.
 std::string SignedNumber(std::int64_t number) {
-  return (number >= 0 ? " " : "") + std::to_string(number);
+  std::string text(number >= 0 ? " " : "");  // not "literal" + string: GCC 12's -Wrestrict
+  text += std::to_string(number);
+  return text;
 }
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
