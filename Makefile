@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DPANDREL_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-sanitize format clean
+.PHONY: all setup build run test test-sanitize package format clean
 
 all: build
 
@@ -31,6 +31,10 @@ test-sanitize: setup
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# The Debian package, build/pandrel-import_VERSION_ARCH.deb: `sudo apt install ./build/pandrel-import_*.deb`.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pandrel Import Manager"));
+  // The name of its desktop entry, by which desktops give its windows the entry's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.pandrel.ImportManager"));
   // The program ends when no window is loaded any more, hidden ones included.
   QApplication::setQuitOnLastWindowClosed(false);
   forms::SetLastFormUnloadedHandler([] { QCoreApplication::quit(); });

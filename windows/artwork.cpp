@@ -10,19 +10,16 @@
 namespace windows {
 namespace {
 
-// The small pictures keep to the 16 colours of the VGA palette and to whole pixels, as the
+// The small pictures keep to colours of the 16-colour VGA palette and to whole pixels, as the
 // icons of the program's era did, so they stay sharp at 16 and 32 pixels.
 namespace vga {
 const QColor kBlack(0, 0, 0);
 const QColor kNavy(0, 0, 128);
-const QColor kMaroon(128, 0, 0);
 const QColor kOlive(128, 128, 0);
-const QColor kTeal(0, 128, 128);
 const QColor kGrey(128, 128, 128);
 const QColor kSilver(192, 192, 192);
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
-const QColor kBlue(0, 0, 255);
 const QColor kCyan(0, 255, 255);
 const QColor kWhite(255, 255, 255);
 }  // namespace vga
@@ -77,22 +74,22 @@ void IndexCard(PixelCanvas& canvas, int x, int y, int width, int height, bool fr
   canvas.Fill(x + 2, y + 2, width / 2, 1, vga::kNavy);  // the title
   canvas.Fill(x + 1, y + 4, width - 2, 1, vga::kRed);
   if (!front) return;
-  for (int line_y = y + 7; line_y < y + height - 1; line_y += 2) {
+  // Ruled lines with a few words written on them.
+  const int words[] = {width - 8, width - 5, width - 11};
+  int line = 0;
+  for (int line_y = y + 8; line_y < y + height - 1; line_y += 3, ++line) {
     canvas.Fill(x + 1, line_y, width - 2, 1, vga::kCyan);
+    if (line < 3) canvas.Fill(x + 3, line_y - 1, words[line], 1, vga::kNavy);
   }
-  // A few words written on the front card.
-  canvas.Fill(x + 3, y + 6, width - 9, 1, vga::kNavy);
-  canvas.Fill(x + 3, y + 8, width - 6, 1, vga::kNavy);
-  canvas.Fill(x + 3, y + 10, width - 11, 1, vga::kNavy);
 }
 
 // A short arrow pointing left, for the import: a card going into the stack.
 void ImportArrow(PixelCanvas& canvas, int tip_x, int mid_y) {
-  canvas.Polygon(QPolygon({QPoint(tip_x, mid_y), QPoint(tip_x + 4, mid_y - 4),
-                           QPoint(tip_x + 4, mid_y - 2), QPoint(tip_x + 8, mid_y - 2),
-                           QPoint(tip_x + 8, mid_y + 2), QPoint(tip_x + 4, mid_y + 2),
-                           QPoint(tip_x + 4, mid_y + 4)}),
-                 vga::kBlack, vga::kYellow);
+  canvas.Polygon(
+      QPolygon({QPoint(tip_x, mid_y), QPoint(tip_x + 4, mid_y - 4), QPoint(tip_x + 4, mid_y - 2),
+                QPoint(tip_x + 8, mid_y - 2), QPoint(tip_x + 8, mid_y + 2),
+                QPoint(tip_x + 4, mid_y + 2), QPoint(tip_x + 4, mid_y + 4)}),
+      vga::kBlack, vga::kYellow);
 }
 
 QImage CardStack32() {
@@ -112,13 +109,10 @@ QImage CardStack16() {
   canvas.Fill(3, 4, 10, 8, vga::kBlack);
   canvas.Fill(4, 5, 8, 6, vga::kWhite);
   canvas.Fill(4, 6, 8, 1, vga::kRed);
-  canvas.Box(0, 7, 11, 9, vga::kBlack, vga::kWhite);
-  canvas.Fill(1, 9, 9, 1, vga::kRed);
-  canvas.Fill(2, 11, 6, 1, vga::kNavy);
-  canvas.Fill(2, 13, 4, 1, vga::kNavy);
-  canvas.Polygon(QPolygon({QPoint(11, 12), QPoint(13, 10), QPoint(13, 11), QPoint(15, 11),
-                           QPoint(15, 13), QPoint(13, 13), QPoint(13, 14)}),
-                 vga::kBlack, vga::kYellow);
+  canvas.Box(0, 7, 12, 9, vga::kBlack, vga::kWhite);
+  canvas.Fill(1, 9, 10, 1, vga::kRed);
+  canvas.Fill(2, 11, 7, 1, vga::kNavy);
+  canvas.Fill(2, 13, 5, 1, vga::kNavy);
   return canvas.Take();
 }
 
@@ -126,8 +120,8 @@ QImage CardStack16() {
 QImage FolderWithCard32() {
   PixelCanvas canvas(32, 32);
   // The folder's back with its tab.
-  canvas.Polygon(QPolygon({QPoint(1, 8), QPoint(3, 6), QPoint(11, 6), QPoint(13, 8),
-                           QPoint(28, 8), QPoint(28, 29), QPoint(1, 29)}),
+  canvas.Polygon(QPolygon({QPoint(1, 8), QPoint(3, 6), QPoint(11, 6), QPoint(13, 8), QPoint(28, 8),
+                           QPoint(28, 29), QPoint(1, 29)}),
                  vga::kBlack, vga::kOlive);
   // The card, slanted a little as if being lifted out.
   canvas.Polygon(QPolygon({QPoint(7, 4), QPoint(25, 1), QPoint(28, 17), QPoint(10, 20)}),
@@ -137,9 +131,9 @@ QImage FolderWithCard32() {
   canvas.Line(9, 14, 24, 12, vga::kNavy);
   canvas.Line(10, 17, 18, 16, vga::kNavy);
   // The front flap, open towards the viewer.
-  canvas.Polygon(QPolygon({QPoint(0, 15), QPoint(25, 15), QPoint(31, 18), QPoint(28, 30),
-                           QPoint(1, 30)}),
-                 vga::kBlack, vga::kYellow);
+  canvas.Polygon(
+      QPolygon({QPoint(0, 15), QPoint(25, 15), QPoint(31, 18), QPoint(28, 30), QPoint(1, 30)}),
+      vga::kBlack, vga::kYellow);
   canvas.Line(2, 16, 25, 16, vga::kWhite);  // the light catches the flap's edge
   canvas.Line(2, 29, 27, 29, vga::kOlive);
   return canvas.Take();
@@ -147,16 +141,16 @@ QImage FolderWithCard32() {
 
 QImage FolderWithCard16() {
   PixelCanvas canvas(16, 16);
-  canvas.Polygon(QPolygon({QPoint(0, 4), QPoint(1, 3), QPoint(5, 3), QPoint(6, 4),
-                           QPoint(14, 4), QPoint(14, 14), QPoint(0, 14)}),
+  canvas.Polygon(QPolygon({QPoint(0, 4), QPoint(1, 3), QPoint(5, 3), QPoint(6, 4), QPoint(14, 4),
+                           QPoint(14, 14), QPoint(0, 14)}),
                  vga::kBlack, vga::kOlive);
   canvas.Box(4, 1, 10, 9, vga::kBlack, vga::kWhite);
   canvas.Fill(5, 3, 8, 1, vga::kRed);
   canvas.Fill(6, 5, 5, 1, vga::kNavy);
   canvas.Fill(6, 7, 6, 1, vga::kNavy);
-  canvas.Polygon(QPolygon({QPoint(0, 8), QPoint(12, 8), QPoint(15, 9), QPoint(14, 15),
-                           QPoint(0, 15)}),
-                 vga::kBlack, vga::kYellow);
+  canvas.Polygon(
+      QPolygon({QPoint(0, 8), QPoint(12, 8), QPoint(15, 9), QPoint(14, 15), QPoint(0, 15)}),
+      vga::kBlack, vga::kYellow);
   canvas.Line(1, 9, 12, 9, vga::kWhite);
   return canvas.Take();
 }
@@ -178,12 +172,12 @@ QImage Bulb32() {
   canvas.Fill(12, 16, 8, 2, vga::kYellow);
   canvas.Fill(12, 17, 1, 4, vga::kOlive);  // shade on the neck's side away from the light
   canvas.Fill(19, 17, 1, 4, vga::kOlive);
-  // Its highlight and the glowing filament.
+  // Its highlight, and the filament's wires.
   canvas.Fill(11, 7, 2, 4, vga::kWhite);
   canvas.Fill(12, 6, 3, 1, vga::kWhite);
-  canvas.Line(14, 15, 14, 12, vga::kMaroon);
-  canvas.Line(14, 12, 18, 12, vga::kRed);
-  canvas.Line(18, 12, 18, 15, vga::kMaroon);
+  canvas.Line(14, 19, 15, 14, vga::kOlive);
+  canvas.Line(18, 19, 17, 14, vga::kOlive);
+  canvas.Line(15, 13, 17, 13, vga::kRed);
   // The cap and its threads.
   canvas.Box(11, 21, 10, 7, vga::kBlack, vga::kSilver);
   canvas.Line(12, 23, 19, 22, vga::kGrey);
@@ -214,8 +208,8 @@ QImage Bulb16() {
 // The Back arrow. Only the top 25 rows show in its picture box, so it keeps to them.
 QImage BackArrow() {
   PixelCanvas canvas(32, 32);
-  const QPolygon arrow({QPoint(1, 12), QPoint(12, 1), QPoint(12, 7), QPoint(28, 7),
-                        QPoint(28, 17), QPoint(12, 17), QPoint(12, 23)});
+  const QPolygon arrow({QPoint(1, 12), QPoint(12, 1), QPoint(12, 7), QPoint(28, 7), QPoint(28, 17),
+                        QPoint(12, 17), QPoint(12, 23)});
   canvas.Polygon(arrow.translated(2, 1), vga::kGrey, vga::kGrey);  // the shadow
   canvas.Polygon(arrow, vga::kBlack, vga::kYellow);
   // Light from the top left: a white edge inside the upper slope and the shaft's top.
@@ -323,28 +317,34 @@ QIcon IconOf(std::initializer_list<QImage> sizes) {
 
 }  // namespace
 
-QIcon FileOpenIcon() { return IconOf({FolderWithCard16(), FolderWithCard32()}); }
+QIcon FileOpenIcon() {
+  return IconOf({FolderWithCard16(), FolderWithCard32()});
+}
 
-QIcon ImportManagerIcon() { return IconOf({CardStack32()}); }
+QIcon ImportManagerIcon() {
+  return IconOf({CardStack32()});
+}
 
-QIcon BulbIcon() { return IconOf({Bulb16(), Bulb32()}); }
+QIcon BulbIcon() {
+  return IconOf({Bulb16(), Bulb32()});
+}
 
-QPixmap BackPicture() { return QPixmap::fromImage(BackArrow()); }
+QPixmap BackPicture() {
+  return QPixmap::fromImage(BackArrow());
+}
 
 QCursor BackCursor() {
-  // Turned a quarter to the left, the hand points at the Back arrow with its fingertip, which
-  // is the cursor's hot spot.
-  const int rows = static_cast<int>(kPointingHand.size());
-  const int columns = static_cast<int>(kPointingHand[0].size());
+  // Laid on its side, thumb up, the hand points at the Back arrow with its fingertip, which is
+  // the cursor's hot spot.
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  const int top = (32 - columns) / 2;
+  const int top = (32 - static_cast<int>(kPointingHand[0].size())) / 2;
   QPoint hot_spot(31, 0);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const char cell = kPointingHand[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  for (std::size_t row = 0; row < kPointingHand.size(); ++row) {
+    for (std::size_t column = 0; column < kPointingHand[row].size(); ++column) {
+      const char cell = kPointingHand[row][column];
       if (cell == ' ') continue;
-      const QPoint at(row, top + columns - 1 - column);
+      const QPoint at(static_cast<int>(row), top + static_cast<int>(column));
       image.setPixelColor(at, cell == 'X' ? vga::kBlack : vga::kWhite);
       if (cell == '.' && at.x() < hot_spot.x()) hot_spot = at;
     }
@@ -362,12 +362,14 @@ QPixmap Logo() {
   painter.fillRect(QRect(1, 20, 73, 1), vga::kYellow);
   painter.fillRect(QRect(1, 1, 1, 20), vga::kYellow);
   painter.fillRect(QRect(73, 1, 1, 20), vga::kYellow);
-  for (const QPoint& corner : {QPoint(8, 5), QPoint(5, 8)}) {
-    painter.fillRect(QRect(corner, QSize(9, 8)), vga::kWhite);
-    painter.fillRect(QRect(corner.x() + 1, corner.y() + 2, 7, 1), vga::kRed);
-    painter.fillRect(QRect(corner.x() + 1, corner.y() + 1, 7, 1), vga::kWhite);
-  }
-  painter.fillRect(QRect(6, 13, 6, 1), vga::kBlue);
+  // Two index cards, the front one edged in navy where it lies on the other.
+  painter.fillRect(QRect(8, 4, 9, 7), vga::kWhite);
+  painter.fillRect(QRect(9, 6, 7, 1), vga::kRed);
+  painter.fillRect(QRect(4, 8, 11, 10), vga::kNavy);
+  painter.fillRect(QRect(5, 9, 9, 8), vga::kWhite);
+  painter.fillRect(QRect(5, 11, 9, 1), vga::kRed);
+  painter.fillRect(QRect(6, 13, 6, 1), vga::kNavy);
+  painter.fillRect(QRect(6, 15, 4, 1), vga::kNavy);
 
   QFont font;
   font.setStyleHint(QFont::SansSerif);
