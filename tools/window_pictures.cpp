@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "forms/message_box.h"
+#include "window_frame.h"
 #include "windows/pandrel_blink.h"
 #include "windows/pandrel_import.h"
 #include "windows/pandrel_import_file_open.h"
@@ -53,7 +54,7 @@ class Unattended final : public forms::MessageBoxService {
 
 bool Save(QWidget* window, const QString& folder, const QString& name) {
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-  if (!window->grab().save(path)) {
+  if (!tools::Framed(*window).save(path)) {
     std::fprintf(stderr, "window_pictures: cannot write %s\n", qPrintable(path));
     return false;
   }
@@ -66,16 +67,25 @@ bool Save(QWidget* window, const QString& folder, const QString& name) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_pictures OUTPUT_FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: window_pictures OUTPUT_FOLDER [NEW_WORK_FOLDER]\n");
     return 2;
   }
   const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(output);
 
-  const std::filesystem::path work =
-      std::filesystem::temp_directory_path() / ("pandrel-pictures-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(work);
+  // The windows show the folder of the example Cardfile; a fixed one keeps the pictures alike
+  // from one run to the next. It must be new, as it is removed afterwards.
+  const std::filesystem::path work = argc == 3
+                                         ? std::filesystem::absolute(argv[2])
+                                         : std::filesystem::temp_directory_path() /
+                                               ("pandrel-pictures-" + std::to_string(::getpid()));
+  std::error_code error;
+  if (!std::filesystem::create_directories(work, error)) {
+    std::fprintf(stderr, "window_pictures: cannot make the new folder %s: %s\n", work.c_str(),
+                 error ? error.message().c_str() : "it exists already");
+    return 1;
+  }
   std::filesystem::current_path(work);
   std::ofstream(work / "ADDRESS.CRD", std::ios::binary) << ExampleCardfile();
 
