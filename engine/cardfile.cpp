@@ -28,11 +28,15 @@ class FileDescriptor {
 
 // Reads up to `limit` bytes (all of them when limit is negative) of an ordinary file.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::int64_t limit) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only ordinary files: a pipe put in a file's place would stall the open until something
+  // writes to it, and a pipe or a device may never end. O_NONBLOCK keeps the open from
+  // waiting; it changes nothing for reading an ordinary file.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) throw FileError(path, ReasonFromErrno(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw FileError(path, ReasonFromErrno(errno));
   if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw FileError(path, "is not an ordinary file");
 
   std::vector<std::uint8_t> bytes;
   if (S_ISREG(info.st_mode)) {

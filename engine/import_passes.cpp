@@ -10,6 +10,7 @@ namespace pandrel {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kLongestListedTitle = 32767;
 
 // Numbers after "Record " and in the question's title carry a sign position: a space before a
 // non-negative number.
@@ -71,22 +72,35 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context) {
   result.CardCount = ReadCardCount(cardfile);
   const auto bytes = cardfile.bytes();
   const auto size = cardfile.size();
+  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
+  // The first zero byte at or after the latest title searched from; size + 1 when there is
+  // none. Titles start 52 bytes apart, so a zero byte found for one title ends every later one
+  // that starts before it: the file is searched once, not once per title.
+  std::int64_t next_zero = 0;
   for (std::int64_t card = 1; card <= result.CardCount; ++card) {
-    const std::int64_t first =
-        format::kFirstTitlePosition + static_cast<std::int64_t>(format::kIndexEntrySize) * (card - 1);
+    const std::int64_t first = format::kFirstTitlePosition + entry_size * (card - 1);
     // The title runs to its zero byte; without one, to the read past the end, which yields 0.
-    std::int64_t zero_position = first <= size ? size + 1 : first;
+    std::int64_t zero_position = first;
     if (first <= size) {
-      const auto* start = bytes.data() + (first - 1);
-      const auto* zero = static_cast<const std::uint8_t*>(
-          std::memchr(start, 0, static_cast<std::size_t>(size - (first - 1))));
-      if (zero != nullptr) zero_position = first + (zero - start);
+      if (next_zero < first) {
+        const auto* start = bytes.data() + (first - 1);
+        const auto* zero = static_cast<const std::uint8_t*>(
+            std::memchr(start, 0, static_cast<std::size_t>(size - (first - 1))));
+        next_zero = zero != nullptr ? first + (zero - start) : size + 1;
+      }
+      zero_position = next_zero;
     }
     const std::string_view title =
         first <= size ? AsText(bytes.subspan(static_cast<std::size_t>(first - 1),
                                              static_cast<std::size_t>(zero_position - first)))
                       : std::string_view();
-    context.view.TitleListed(title);
+    // A damaged index can have every title run on through the rest of the file, and listing
+    // each in full would take memory by the square of the file's size. So a listed title stops
+    // where the next card's title begins, and at the longest a 16-bit position could reach.
+    // Only such titles are cut: the title record takes the first 32 bytes either way.
+    std::size_t listed = std::min(title.size(), kLongestListedTitle);
+    if (card < result.CardCount) listed = std::min(listed, static_cast<std::size_t>(entry_size));
+    context.view.TitleListed(title.substr(0, listed));
     SaveTitleToFile(context, card, title);
     context.view.UpdateProgress(result.CardCount, card);
     context.view.BusyPulse();
