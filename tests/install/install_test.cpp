@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +62,48 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
   return files;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The words of a line, split at spaces, commas and double quotes.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words(1);
+  for (const char c : line) {
+    if (c == ' ' || c == ',' || c == '"') {
+      if (!words.back().empty()) words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// Every text between `open` and `close` in `text`.
+std::vector<std::string> Between(const std::string& text, const std::string& open,
+                                 const std::string& close) {
+  std::vector<std::string> found;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    at += open.size();
+    const std::size_t end = text.find(close, at);
+    if (end == std::string::npos) break;
+    found.push_back(text.substr(at, end - at));
+  }
+  return found;
+}
+
+// The value of a key of a desktop entry, or empty.
+[[maybe_unused]] std::string EntryValue(const std::string& entry, const std::string& key) {
+  for (const std::string& line : Lines(entry)) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
 // The files an installation must hold, relative to its prefix.
 std::vector<std::string> ExpectedFiles() {
   std::vector<std::string> files = {"bin/crd2pandrel", "share/man/man1/crd2pandrel.1"};
@@ -80,7 +121,7 @@ std::vector<std::string> ExpectedFiles() {
 }
 
 // The width and height a PNG file says it has, or {0, 0} when it is no PNG.
-std::pair<unsigned, unsigned> PngSize(const fs::path& file) {
+[[maybe_unused]] std::pair<unsigned, unsigned> PngSize(const fs::path& file) {
   const std::string bytes = ReadFile(file);
   if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
       bytes.compare(12, 4, "IHDR") != 0) {
@@ -127,8 +168,8 @@ TEST_F(InstallTest, PutsEveryFileInItsPlaceAndNothingElse) {
   }
 }
 
+#if PANDREL_WITH_WINDOWS  // the desktop entry and what comes with it
 TEST_F(InstallTest, IconsHaveTheSizesTheirFoldersName) {
-  if (!kWithWindows) GTEST_SKIP() << "built without the windows, so without the desktop icons";
   for (const int size : kIconSizes) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const fs::path icon = Prefix() / "share/icons/hicolor" / name / "apps" / (kAppId + ".png");
@@ -139,7 +180,6 @@ TEST_F(InstallTest, IconsHaveTheSizesTheirFoldersName) {
 }
 
 TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
-  if (!kWithWindows) GTEST_SKIP() << "built without the windows, so without a desktop entry";
   if (!HaveTool("desktop-file-validate")) {
     GTEST_SKIP() << "desktop-file-validate is not installed (Debian package desktop-file-utils)";
   }
@@ -149,15 +189,14 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
   EXPECT_EQ(validation.output, "") << "hints or warnings";
 
   const std::string text = ReadFile(entry);
-  std::smatch exec, icon;
-  ASSERT_TRUE(std::regex_search(text, exec, std::regex("\nExec=([^ \n]+)")));
-  EXPECT_TRUE(fs::exists(Prefix() / "bin" / exec[1].str())) << exec[1] << " is not installed";
-  ASSERT_TRUE(std::regex_search(text, icon, std::regex("\nIcon=([^\n]+)")));
-  EXPECT_EQ(icon[1].str(), kAppId) << "the icons are installed under the application's id";
+  const std::vector<std::string> exec = Words(EntryValue(text, "Exec"));
+  ASSERT_FALSE(exec.empty()) << text;
+  EXPECT_TRUE(fs::exists(Prefix() / "bin" / exec[0])) << exec[0] << " is not installed";
+  EXPECT_EQ(EntryValue(text, "Icon"), kAppId)
+      << "the icons are installed under the application's id";
 }
 
 TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
-  if (!kWithWindows) GTEST_SKIP() << "built without the windows, so without AppStream metainfo";
   if (!HaveTool("appstreamcli")) {
     GTEST_SKIP() << "appstreamcli is not installed (Debian package appstream)";
   }
@@ -171,14 +210,14 @@ TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
             std::string::npos);
   EXPECT_NE(text.find("<release version=\"" PANDREL_VERSION "\""), std::string::npos)
       << "the release does not carry the project's version";
-  const std::regex binary("<binary>([^<]+)</binary>");
-  int binaries = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), binary);
-       it != std::sregex_iterator(); ++it, ++binaries) {
-    EXPECT_TRUE(fs::exists(Prefix() / "bin" / (*it)[1].str())) << (*it)[1] << " is not installed";
+  const std::vector<std::string> binaries = Between(text, "<binary>", "</binary>");
+  for (const std::string& binary : binaries) {
+    EXPECT_TRUE(fs::exists(Prefix() / "bin" / binary)) << binary << " is not installed";
   }
-  EXPECT_EQ(binaries, 2) << "both executables are provided";
+  EXPECT_EQ(binaries.size(), 2u) << "both executables are provided";
 }
+
+#endif
 
 TEST_F(InstallTest, InstalledCommandWorksAwayFromTheBuildTree) {
   TempFolder work;
@@ -193,8 +232,8 @@ TEST_F(InstallTest, InstalledCommandWorksAwayFromTheBuildTree) {
             CompleteRecord("Baker", "56 Qmpp Peri") + CompleteRecord("Dunn", "Ipq"));
 }
 
+#if PANDREL_WITH_WINDOWS
 TEST_F(InstallTest, InstalledWindowsStartAwayFromTheBuildTree) {
-  if (!kWithWindows) GTEST_SKIP() << "built without the windows";
   if (!HaveTool("timeout")) GTEST_SKIP() << "timeout (coreutils) is not installed";
   TempFolder home;
   // Still running when its second is up: the program started and waits for its user.
@@ -203,6 +242,8 @@ TEST_F(InstallTest, InstalledWindowsStartAwayFromTheBuildTree) {
       " QT_QPA_PLATFORM=offscreen timeout 1 " + Quoted((Prefix() / "bin/pandrel-import").string()));
   EXPECT_EQ(run.exit_code, 124) << run.output;
 }
+
+#endif
 
 // The manual page and --help describe the same command.
 class ManualPage : public InstallTest {
@@ -222,24 +263,28 @@ TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
   const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
   ASSERT_EQ(help.exit_code, 0) << help.output;
 
-  const std::regex help_option(R"((?:^|\n)\s+(?:(-\w),)?(--[\w-]+))");
+  // An option's line of --help starts with its names: "  -o,--output PATH ...".
   std::set<std::string> in_help;
-  for (auto it = std::sregex_iterator(help.output.begin(), help.output.end(), help_option);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[1].matched) in_help.insert((*it)[1].str());
-    in_help.insert((*it)[2].str());
+  for (const std::string& line : Lines(help.output)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == 0 || first == std::string::npos || line[first] != '-') continue;
+    const std::string names = line.substr(first, line.find(' ', first) - first);
+    for (const std::string& name : Words(names)) in_help.insert(name);
   }
   // The page's option list: one .TP item per option, its names written with \- for each dash.
-  const std::string options = Section(Page(), "OPTIONS");
-  const std::regex page_item(R"(\n\.TP\n\.B[IR]? ([^\n]+))");
-  const std::regex page_name(R"((?:\\-){1,2}[\w-]+)");
   std::set<std::string> in_page;
-  for (auto item = std::sregex_iterator(options.begin(), options.end(), page_item);
-       item != std::sregex_iterator(); ++item) {
-    const std::string line = (*item)[1].str();
-    for (auto name = std::sregex_iterator(line.begin(), line.end(), page_name);
-         name != std::sregex_iterator(); ++name) {
-      in_page.insert(std::regex_replace(name->str(), std::regex(R"(\\-)"), "-"));
+  const std::vector<std::string> options = Lines(Section(Page(), "OPTIONS"));
+  for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+    if (options[i] != ".TP") continue;
+    std::string item = options[i + 1];
+    for (std::size_t at = item.find("\\-"); at != std::string::npos; at = item.find("\\-", at)) {
+      item.erase(at, 1);
+    }
+    for (const std::string& word : Words(item)) {
+      if (word.size() > 1 && word[0] == '-' &&
+          word.find_first_not_of("-abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
+        in_page.insert(word);
+      }
     }
   }
   EXPECT_GE(in_help.size(), 9u) << help.output;
@@ -249,22 +294,18 @@ TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
 TEST_F(ManualPage, GivesTheExitStatusesThatHelpGives) {
   const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
   ASSERT_EQ(help.exit_code, 0) << help.output;
-  std::smatch footer;
-  ASSERT_TRUE(std::regex_search(help.output, footer, std::regex("Exit status: ([^\n]+)")))
-      << help.output;
+  // "Exit status: 0 every CARDFILE converted, 1 any of them failed, 2 wrong usage."
+  const std::vector<std::string> footer = Between(help.output, "Exit status: ", "\n");
+  ASSERT_EQ(footer.size(), 1u) << help.output;
   std::set<std::string> in_help;
-  const std::string statuses = footer[1].str();
-  const std::regex help_status(R"((?:^|, )(\d+) )");
-  for (auto it = std::sregex_iterator(statuses.begin(), statuses.end(), help_status);
-       it != std::sregex_iterator(); ++it) {
-    in_help.insert((*it)[1].str());
-  }
-  const std::string section = Section(Page(), "EXIT STATUS");
+  for (const std::string& status : Between(", " + footer[0], ", ", " ")) in_help.insert(status);
+  // The page's list: ".TP", then ".B" and the status.
   std::set<std::string> in_page;
-  const std::regex page_status(R"(\n\.TP\n\.B (\d+)\n)");
-  for (auto it = std::sregex_iterator(section.begin(), section.end(), page_status);
-       it != std::sregex_iterator(); ++it) {
-    in_page.insert((*it)[1].str());
+  const std::vector<std::string> section = Lines(Section(Page(), "EXIT STATUS"));
+  for (std::size_t i = 0; i + 1 < section.size(); ++i) {
+    if (section[i] == ".TP" && section[i + 1].rfind(".B ", 0) == 0) {
+      in_page.insert(section[i + 1].substr(3));
+    }
   }
   EXPECT_EQ(in_help, (std::set<std::string>{"0", "1", "2"}));
   EXPECT_EQ(in_page, in_help);
@@ -326,11 +367,12 @@ TEST_F(DebianPackage, IsNamedAndVersionedAsTheProject) {
 
 TEST_F(DebianPackage, DeclaresTheLibrariesItsProgramsNeed) {
   const std::string depends = Field("Depends");
-  // As regular expressions: a package name, then the lowest version that will do.
-  std::vector<std::string> needed = {"libc6", "libstdc\\+\\+6"};
+  std::set<std::string> versioned;  // "libc6 (>= 2.34)" gives libc6
+  for (const std::string& entry : Between(", " + depends, ", ", " (>= ")) versioned.insert(entry);
+  std::vector<std::string> needed = {"libc6", "libstdc++6"};
   if (kWithWindows) needed.insert(needed.end(), {"libqt6core6", "libqt6gui6", "libqt6widgets6"});
   for (const std::string& package : needed) {
-    EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )" + package + " \\(>= [^)]+\\)")))
+    EXPECT_EQ(versioned.count(package), 1u)
         << package << " with a version is missing from Depends: " << depends;
   }
 }
