@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
     manager->cmdImport->click();
     manager->Timer1->stop();
     manager->cmdSave->setVisible(true);
+    // As the bar stands while the second record is written: both layers carry its caption.
+    static_cast<pandrel::ImportView*>(manager)->ProgressCaptionChanged("Getting Record 2");
     manager->UpdateProgress(3, 2);
     ok &= Save(manager, output, QStringLiteral("pandrelImport"));
 
