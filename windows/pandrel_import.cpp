@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -207,11 +208,20 @@ pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question)
 void PandrelImport::ShowImportError(const std::exception& error) {
   QString text = QStringLiteral("The import stopped.\r");
   if (const auto* file_error = dynamic_cast<const pandrel::FileError*>(&error)) {
-    text += FromPath(file_error->path()) + QStringLiteral(": ") +
+    // The scratch file is named without a folder; the user needs to know where it lies.
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(file_error->path(), ignored);
+    text += FromPath(absolute.empty() ? file_error->path() : absolute) + QStringLiteral(": ") +
             QString::fromStdString(file_error->reason());
+  } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    text += QStringLiteral("There is not enough memory for this Cardfile.");
   } else {
     text += QString::fromStdString(error.what());
   }
+  // Whatever the scratch file holds now is part of an import at most: it must not be saved.
+  Timer1->stop();
+  cmdSave->setVisible(true);
+  cmdSave->setEnabled(false);
   forms::MsgBox(text, forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
   PicProgress->SetWidthTwips(0);
   cmdCancel->setEnabled(true);

@@ -119,7 +119,7 @@ inline std::vector<BadInput> BadInputs() {
       // The signature alone: no count, no cards, no text; nothing to disagree about.
       {"signature_alone", bytes("MGC"), Outcome::Imports, {}, true, std::vector<std::string>{}},
       {"random_after_header",
-       bytes("MGC\x03\x00" + SeededBytes(3000, 5)),
+       bytes(std::string("MGC\x03\x00", 5) + SeededBytes(3000, 5)),
        Outcome::Imports,
        {},
        {},

@@ -1,0 +1,492 @@
+// Failing disks, files that change under the program and hostile Cardfiles, through the windows:
+// the user is told what went wrong and why, the window stays usable, and nothing half written
+// can be saved or is left where a file was.
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "bad_inputs.h"
+#include "pandrel/card_record.h"
+#include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
+#include "recording_answers.h"
+#include "windows_fixture.h"
+
+namespace windows::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using pandrel::testing::BadInput;
+using pandrel::testing::BadInputOutcome;
+using pandrel::testing::ReadFile;
+
+// 40 cards, 13,280 bytes of records; with a blank card the automatic import fails on it.
+std::string FortyCards(int blank = 0) {
+  CardfileBuilder builder;
+  for (int i = 1; i <= 40; ++i) {
+    builder.Card("Card " + std::to_string(i),
+                 i == blank ? "" : "the text of card " + std::to_string(i));
+  }
+  return builder.Build();
+}
+
+std::string EngineRecords(const fs::path& cardfile, bool manual) {
+  pandrel::MemoryRecordStore store;
+  pandrel::ImportState state;
+  AnsweringView view({});
+  pandrel::ImportContext context{store, state, view};
+  if (manual) {
+    pandrel::RunManualImport(cardfile, context);
+  } else {
+    pandrel::RunAutomaticImport(cardfile, context);
+  }
+  return store.bytes();
+}
+
+// A hang would otherwise last until the test runner gives up on it.
+class Watchdog {
+ public:
+  explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+  ~Watchdog() { ::alarm(0); }
+};
+
+// This process may write files up to `bytes` long, as on a nearly full disk. SIGXFSZ is
+// ignored, so a longer write fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  sighandler_t handler_ = SIG_DFL;
+};
+
+// A small tmpfs over `folder` while it lives. Mounting needs root (or the right capability).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);  // the process may still be inside
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+  // Takes all the space but `left` bytes.
+  void Fill(std::size_t left) const {
+    struct statvfs space {};
+    ::statvfs(folder_.c_str(), &space);
+    const std::size_t free = space.f_bavail * space.f_frsize;
+    if (free > left) PutFile(folder_ / "filler", std::string(free - left, 'f'));
+  }
+  void Free() const { fs::remove(folder_ / "filler"); }
+
+ private:
+  static void PutFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+QString ImportStopped(const fs::path& file, const char* reason) {
+  return QStringLiteral("The import stopped.\r") + FromPath(file) + QStringLiteral(": ") +
+         QString::fromUtf8(reason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+enum class Full { FileSizeLimit, SmallFileSystem };
+
+// The scratch file's folder runs out of room in the middle of an import.
+class DiskFull : public WindowsTest, public ::testing::WithParamInterface<Full> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Full::SmallFileSystem) {
+      small_.emplace(folder().path(), 128 * 1024);
+      if (!small_->mounted())
+        GTEST_SKIP() << "cannot mount a small file system: " << small_->error();
+    }
+  }
+
+  // Room for a dozen records, no more.
+  void RunOutOfRoom() {
+    fs::remove(Scratch());
+    if (small_) {
+      small_->Fill(4096);
+    } else {
+      limit_.emplace(12 * 332);
+    }
+  }
+  void MakeRoom() {
+    if (small_) small_->Free();
+    limit_.reset();
+  }
+  const char* Reason() const {
+    return GetParam() == Full::SmallFileSystem ? "No space left on device" : "File too large";
+  }
+
+ private:
+  std::optional<SmallFileSystem> small_;
+  std::optional<FileSizeLimit> limit_;
+};
+
+TEST_P(DiskFull, TheImportSaysWhyAndWhatItHalfWroteCannotBeSaved) {
+  PandrelImport& manager = OpenManager("forty.crd", FortyCards());
+  Click(manager.cmdImport);
+  ASSERT_TRUE(manager.cmdSave->isEnabled());
+
+  RunOutOfRoom();
+  Click(manager.cmdImport);
+  MakeRoom();
+
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, ImportStopped(Scratch(), Reason()));
+  EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
+  EXPECT_FALSE(manager.cmdSave->isEnabled()) << "the scratch file holds a part of the import";
+  EXPECT_FALSE(manager.Timer1->isActive());
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_EQ(ReadFile(folder().path() / "forty.crd"), FortyCards());
+
+  Click(manager.cmdCancel);
+  EXPECT_FALSE(fs::exists(Scratch()));
+  Click(manager.cmdImport);
+  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "forty.crd", false));
+  EXPECT_EQ(boxes_.shown().size(), 1u);
+}
+
+TEST_P(DiskFull, TheManualImportSaysWhyAndCanBeRunAgain) {
+  PandrelImport& manager = OpenManager("blank.crd", FortyCards(20));
+  Click(manager.cmdImport);  // the long-record message
+  Click(manager.cmdCancel);
+
+  RunOutOfRoom();
+  Click(manager.cmdManImport);
+  MakeRoom();
+
+  ASSERT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_EQ(boxes_.shown()[1].text, ImportStopped(Scratch(), Reason()));
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_FALSE(manager.Timer1->isActive());
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_FALSE(manager.cmdManImport->isHidden()) << "the manual import can be run again";
+
+  Click(manager.cmdCancel);
+  Click(manager.cmdManImport);
+  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "blank.crd", true));
+  EXPECT_EQ(boxes_.shown().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DiskFull,
+                         ::testing::Values(Full::FileSizeLimit, Full::SmallFileSystem),
+                         [](const auto& row) {
+                           return row.param == Full::FileSizeLimit ? "file_size_limit"
+                                                                   : "small_file_system";
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+struct ChangedCase {
+  BadInput input;
+  bool manual;
+};
+void PrintTo(const ChangedCase& c, std::ostream* out) {
+  *out << c.input.name << (c.manual ? " manual" : " automatic");
+}
+
+std::vector<ChangedCase> ChangedCases() {
+  std::vector<ChangedCase> cases;
+  for (const BadInput& input : pandrel::testing::BadInputs()) {
+    if (input.outcome != BadInputOutcome::Unreadable) continue;
+    cases.push_back({input, false});
+    cases.push_back({input, true});
+  }
+  return cases;
+}
+
+// The Cardfile was selected and then deleted, or something else took its name.
+class ChangedAfterSelect : public WindowsTest, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChangedAfterSelect, TheImportNamesTheFileAndWhyAndTheWindowStaysUsable) {
+  const ChangedCase& c = GetParam();
+  const Watchdog watchdog(60);
+  PandrelImport& manager = OpenManager("cards.crd", FortyCards(c.manual ? 20 : 0));
+  if (c.manual) {
+    Click(manager.cmdImport);  // fails, and shows the manual import's button
+    Click(manager.cmdCancel);
+  }
+  const fs::path cardfile = folder().path() / "cards.crd";
+  c.input.put(cardfile);
+  const std::size_t before = boxes_.shown().size();
+
+  Click(c.manual ? manager.cmdManImport : manager.cmdImport);
+
+  ASSERT_EQ(boxes_.shown().size(), before + 1);
+  EXPECT_EQ(boxes_.shown().back().text, ImportStopped(cardfile, c.input.reason.c_str()));
+  EXPECT_EQ(boxes_.shown().back().title, "Pandrel Import");
+  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(manager.List1->count(), 0);
+  Click(manager.Picture2);  // Back still leads to the selection
+  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(FileOpen().isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedAfterSelect, ::testing::ValuesIn(ChangedCases()),
+                         [](const auto& row) {
+                           return std::string(row.param.input.name) +
+                                  (row.param.manual ? "_manual" : "_automatic");
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+// Each bad input, listed as a file and then put in its place before Select is pressed.
+class SelectBadInput : public WindowsTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
+  const BadInput& input = GetParam();
+  const Watchdog watchdog(60);
+  // Written first: the list shows the folder's files as they are when the window loads.
+  const fs::path path = folder().Write("input.crd", FortyCards());
+  PandrelImportFileOpen& window = FileOpen();
+  window.Show();
+  window.Dir1->SetPath(FromPath(folder().path()));
+  const auto items = window.File1->findItems(QStringLiteral("input.crd"), Qt::MatchExactly);
+  ASSERT_EQ(items.size(), 1);
+  window.File1->setCurrentItem(items.front());
+  input.put(path);
+
+  Click(window.cmdOpen);
+
+  switch (input.outcome) {
+    case BadInputOutcome::Unreadable:
+    case BadInputOutcome::NotACardfile: {
+      ASSERT_EQ(boxes_.shown().size(), 1u);
+      const QString expected = input.outcome == BadInputOutcome::Unreadable
+                                   ? FromPath(path) + ": " + QString::fromStdString(input.reason)
+                                   : QStringLiteral("Not a Windows 3.1 cardfile");
+      EXPECT_EQ(boxes_.shown()[0].text, expected);
+      EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
+      EXPECT_EQ(boxes_.shown()[0].style, 64);
+      EXPECT_EQ(Manager(), nullptr);
+      EXPECT_FALSE(window.isHidden()) << "the user can choose another file";
+      break;
+    }
+    case BadInputOutcome::Imports: {
+      ASSERT_TRUE(boxes_.shown().empty());
+      PandrelImport* manager = Manager();
+      ASSERT_NE(manager, nullptr);
+      Click(manager->cmdImport);
+      if (input.automatic_succeeds == true) {
+        EXPECT_TRUE(boxes_.shown().empty());
+        EXPECT_TRUE(manager->cmdSave->isEnabled());
+      } else if (input.automatic_succeeds == false) {
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+      }
+      if (input.titles) {
+        ASSERT_EQ(manager->List1->count(), static_cast<int>(input.titles->size()));
+        for (int i = 0; i < manager->List1->count(); ++i) {
+          EXPECT_EQ(manager->List1->item(i)->text(),
+                    Shown((*input.titles)[static_cast<std::size_t>(i)]));
+        }
+      }
+      Click(manager->cmdCancel);
+      manager->cmdManImport->click();  // covered by the logo after a success, but there
+      EXPECT_TRUE(manager->cmdSave->isEnabled()) << "the manual import always completes";
+      // Without cards and runs nothing is written, not even an empty scratch file.
+      EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", EngineRecords(path, true));
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SelectBadInput, ::testing::ValuesIn(pandrel::testing::BadInputs()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+enum class SaveFault {
+  FullOtherFileSystem,
+  FileSizeLimitAcrossFileSystems,
+  TargetIsAFolder,
+  ScratchGone
+};
+
+class SaveAsFault : public WindowsTest, public ::testing::WithParamInterface<SaveFault> {};
+
+// Names in `folder` that begin with a dot: what a half-copied file would look like.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
+
+// A folder of its own on /dev/shm, which is usually another file system than the temporary one.
+class SharedMemoryFolder {
+ public:
+  SharedMemoryFolder() {
+    std::string pattern = "/dev/shm/pandrel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~SharedMemoryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  SharedMemoryFolder(const SharedMemoryFolder&) = delete;
+  SharedMemoryFolder& operator=(const SharedMemoryFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool SameFileSystem(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTarget) {
+  PandrelImport& manager = OpenManager("forty.crd", FortyCards());
+  Click(manager.cmdImport);
+  const std::string records = ReadFile(Scratch());
+  Click(manager.cmdSave);
+  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+
+  fs::path target_folder = folder().path();
+  QString name = QStringLiteral("saved.pandrel");
+  std::optional<SmallFileSystem> small;
+  std::optional<SharedMemoryFolder> shared;
+  std::optional<FileSizeLimit> limit;
+  switch (GetParam()) {
+    case SaveFault::FullOtherFileSystem:
+      target_folder = folder().path() / "small";
+      fs::create_directory(target_folder);
+      small.emplace(target_folder, 8 * 1024);  // less than the 13,280 bytes of records
+      if (!small->mounted()) GTEST_SKIP() << "cannot mount a small file system: " << small->error();
+      break;
+    case SaveFault::FileSizeLimitAcrossFileSystems:
+      shared.emplace();
+      if (shared->path().empty() || SameFileSystem(shared->path(), folder().path())) {
+        GTEST_SKIP() << "no folder on another file system than " << folder().path();
+      }
+      target_folder = shared->path();
+      break;
+    case SaveFault::TargetIsAFolder:
+      fs::create_directory(folder().path() / "saved.pandrel");
+      folder().Write("saved.pandrel/inside", "kept");
+      break;
+    case SaveFault::ScratchGone:
+      fs::remove(Scratch());  // as another program might
+      break;
+  }
+  save.Dir1->SetPath(FromPath(target_folder));
+  save.txtFileDelete->setText(name);
+  if (GetParam() == SaveFault::FileSizeLimitAcrossFileSystems) limit.emplace(4096);
+  Click(save.cmdOkay);
+  limit.reset();
+
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, "File already exists");
+  EXPECT_EQ(boxes_.shown()[0].title, "Pandrel");
+  EXPECT_EQ(HiddenFiles(target_folder), std::vector<std::string>{}) << "no half-copied file";
+  if (GetParam() == SaveFault::TargetIsAFolder) {
+    EXPECT_EQ(ReadFile(target_folder / "saved.pandrel" / "inside"), "kept");
+  } else {
+    EXPECT_FALSE(fs::exists(target_folder / "saved.pandrel"));
+  }
+  if (GetParam() == SaveFault::ScratchGone) {
+    EXPECT_FALSE(fs::exists(Scratch()));
+  } else {
+    EXPECT_EQ(ReadFile(Scratch()), records);
+  }
+  EXPECT_TRUE(program().pandrelImportFileSave.IsLoaded());
+  EXPECT_TRUE(program().pandrelImport.IsLoaded());
+  EXPECT_EQ(program().import_state.CardsSaved, 40);
+
+  if (GetParam() == SaveFault::ScratchGone) return;
+  // The user can choose another place and save the whole file after all.
+  save.Dir1->SetPath(FromPath(folder().path()));
+  save.txtFileDelete->setText(QStringLiteral("second.pandrel"));
+  Click(save.cmdOkay);
+  EXPECT_EQ(ReadFile(folder().path() / "second.pandrel"), records);
+  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveAsFault,
+                         ::testing::Values(SaveFault::FullOtherFileSystem,
+                                           SaveFault::FileSizeLimitAcrossFileSystems,
+                                           SaveFault::TargetIsAFolder, SaveFault::ScratchGone),
+                         [](const auto& row) {
+                           switch (row.param) {
+                             case SaveFault::FullOtherFileSystem:
+                               return "full_other_file_system";
+                             case SaveFault::FileSizeLimitAcrossFileSystems:
+                               return "file_size_limit_across_file_systems";
+                             case SaveFault::TargetIsAFolder:
+                               return "target_is_a_folder";
+                             case SaveFault::ScratchGone:
+                               break;
+                           }
+                           return "scratch_gone";
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {
+  // 400 entries, every title running on to the end of the file: listed in full, the titles
+  // would be 4 MB of text for a file of 21 kB, and grow with the square of its size.
+  std::string bytes("MGC\x90\x01", 5);
+  for (int i = 0; i < 52 * 400 + 500; ++i) bytes += static_cast<char>('a' + i % 26);
+  PandrelImport& manager = OpenManager("damaged.crd", bytes);
+
+  Click(manager.cmdImport);
+
+  ASSERT_EQ(manager.List1->count(), 400);
+  qsizetype listed = 0;
+  for (int i = 0; i < manager.List1->count(); ++i) listed += manager.List1->item(i)->text().size();
+  EXPECT_LE(listed, static_cast<qsizetype>(bytes.size()));
+  EXPECT_EQ(manager.List1->item(0)->text(), Shown(bytes.substr(16, 52)));
+  EXPECT_EQ(ReadFile(Scratch()).size(), 400u * 332);
+  ASSERT_EQ(boxes_.shown().size(), 1u) << "no text follows the titles";
+  EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+}
+
+}  // namespace
+}  // namespace windows::testing
