@@ -13,4 +13,14 @@ function(pandrel_target_settings target)
       -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  # Coverage for libFuzzer on everything, and the sanitizers that turn a silent fault into a
+  # finding; the fuzz targets themselves add libFuzzer's main when they link.
+  if(PANDREL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "PANDREL_FUZZ needs clang: CC=clang CXX=clang++ cmake ...")
+    endif()
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()

@@ -1,0 +1,64 @@
+// The title pass and the automatic import's text pass on any bytes at all, with what must hold
+// after them whatever the bytes were.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_checks.h"
+#include "pandrel/card_record.h"
+#include "pandrel/cardfile.h"
+#include "pandrel/cardfile_format.h"
+#include "pandrel/import_passes.h"
+
+namespace {
+
+using namespace pandrel;
+
+bool AllZero(std::string_view bytes) {
+  static const char zeros[format::kRecordSize] = {};
+  return bytes.size() <= sizeof zeros && std::memcmp(bytes.data(), zeros, bytes.size()) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Cardfile cardfile(std::vector<std::uint8_t>(data, data + size));
+  MemoryRecordStore records;
+  ImportState state;
+  fuzz::CheckingView view(Answer::Cancel);
+  ImportContext context{records, state, view};
+
+  const TitlePassResult titles = ImportTitles(cardfile, context);
+  const AutomaticTextPassResult texts = ImportCardTexts(cardfile, titles, context);
+  HasUnreadableCardBlock(cardfile, titles.CardCount);
+
+  PANDREL_FUZZ_CHECK(titles.CardCount == ReadCardCount(cardfile));
+  PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
+  PANDREL_FUZZ_CHECK((titles.ScanPosition == 0) == (titles.CardCount == 0));
+  PANDREL_FUZZ_CHECK(titles.CardCount == 0 || titles.ScanPosition > format::kFirstTitlePosition);
+  PANDREL_FUZZ_CHECK(view.questions.empty());
+
+  // Every text found is counted, saved into its own record and shown as one block; the pass
+  // stops at the first text beyond the count.
+  PANDREL_FUZZ_CHECK(state.CardsSaved == texts.TextsFound);
+  PANDREL_FUZZ_CHECK(texts.TextsFound <= titles.CardCount + 1);
+  PANDREL_FUZZ_CHECK(view.blocks == 0 || view.blocks == texts.TextsFound);
+  PANDREL_FUZZ_CHECK(view.shown_blocks == texts.collected_display);
+
+  const std::string& bytes = records.bytes();
+  const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, texts.TextsFound));
+  PANDREL_FUZZ_CHECK(bytes.size() == record_count * format::kRecordSize);
+  for (std::size_t index = 0; index < record_count; ++index) {
+    const std::string_view record(bytes.data() + index * format::kRecordSize, format::kRecordSize);
+    const bool has_text = static_cast<std::int64_t>(index) < texts.TextsFound;
+    // A text is 1 to 255 bytes padded with spaces, so its field is never all 0x00.
+    PANDREL_FUZZ_CHECK(AllZero(record.substr(format::kTitleSize)) != has_text);
+    if (static_cast<std::int64_t>(index) >= titles.CardCount) {
+      PANDREL_FUZZ_CHECK(AllZero(record.substr(0, format::kTitleSize)));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,81 @@
+// crd2pandrel --dump, as text and as JSON, on any file at all.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "crd2pandrel/dump.h"
+#include "fuzz_checks.h"
+#include "pandrel/cardfile_format.h"
+
+namespace {
+
+// The dump reads a file by its name; each process writes its inputs to one of its own.
+const std::filesystem::path& InputFile() {
+  static const std::filesystem::path path = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "pandrel-dump-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) pandrel::fuzz::Broken("mkdtemp", __FILE__, __LINE__);
+    static const std::string removed = folder;
+    std::atexit([] { std::filesystem::remove_all(removed); });
+    return std::filesystem::path(folder) / "records.pandrel";
+  }();
+  return path;
+}
+
+bool ValidUtf8(std::string_view text) {
+  try {
+    (void)nlohmann::json(std::string(text)).dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream file(InputFile(), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    PANDREL_FUZZ_CHECK(file.good());
+  }
+  const std::size_t whole = size / pandrel::format::kRecordSize;
+  const bool partial = size % pandrel::format::kRecordSize != 0;
+
+  std::ostringstream text_out, text_err;
+  const int text_code = pandrel::cli::DumpRecordFile(InputFile(), false, text_out, text_err);
+  PANDREL_FUZZ_CHECK(text_code == (partial ? 1 : 0));
+  PANDREL_FUZZ_CHECK(text_err.str().empty() != partial);
+  // Whatever the records hold, the terminal gets UTF-8 and no control character but line
+  // breaks and tabs.
+  const std::string text = text_out.str();
+  PANDREL_FUZZ_CHECK(ValidUtf8(text));
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    PANDREL_FUZZ_CHECK(code >= 0x20 || code == '\n' || code == '\t');
+    PANDREL_FUZZ_CHECK(code != 0x7F);
+  }
+
+  std::ostringstream json_out, json_err;
+  const int json_code = pandrel::cli::DumpRecordFile(InputFile(), true, json_out, json_err);
+  PANDREL_FUZZ_CHECK(json_code == text_code);
+  std::istringstream lines(json_out.str());
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json record = nlohmann::json::parse(line);  // throws, and so fails, if not
+    PANDREL_FUZZ_CHECK(record.at("record") == count + 1);
+    PANDREL_FUZZ_CHECK(record.at("title").is_string() && record.at("text").is_string());
+    const std::string kind = record.at("kind");
+    PANDREL_FUZZ_CHECK(kind == "complete" || kind == "title only" || kind == "no title");
+    ++count;
+  }
+  PANDREL_FUZZ_CHECK(count == whole);
+  return 0;
+}

@@ -1,0 +1,129 @@
+// Writes the fuzz targets' seed inputs: Cardfiles built with the tests' builder, the shared
+// sample Cardfiles when a folder of them is given, and card record files made from all of these
+// by the engine. scripts/fuzz runs it into the build folder; nothing of it is kept.
+//
+//   make_seeds OUT [SAMPLES]  ->  OUT/cardfiles/*.crd, OUT/records/*.pandrel
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cardfile_builder.h"
+#include "pandrel/card_record.h"
+#include "pandrel/cardfile.h"
+#include "pandrel/import_passes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pandrel::testing::CardfileBuilder;
+using pandrel::testing::CardSpec;
+
+class SilentView final : public pandrel::ImportView {
+ public:
+  void TitleListed(std::string_view) override {}
+  void ProgressCaptionChanged(std::string_view) override {}
+  void RecordBlockShown(std::string_view) override {}
+  void UpdateProgress(std::int64_t, std::int64_t) override {}
+  void BusyPulse() override {}
+  pandrel::Answer AskAboutRun(const pandrel::RunQuestion&) override { return pandrel::Answer::Yes; }
+};
+
+std::map<std::string, std::string> BuiltCardfiles() {
+  std::map<std::string, std::string> built;
+  built["three-cards"] = CardfileBuilder()
+                             .Card("Alpha", "one two three")
+                             .Card("Beta", "abcd")
+                             .Card("Gamma", "x")
+                             .Build();
+  built["empty-text"] =
+      CardfileBuilder().Card("One", "one").Card("Two", "").Card("Three", "three").Build();
+  built["long-text"] =
+      CardfileBuilder().Card("One", "one").Card("Long", std::string(300, 'x')).Build();
+  built["text-256"] = CardfileBuilder().Card("Even", std::string(256, 'y')).Build();
+  built["full-title"] = CardfileBuilder().Card(std::string(40, 'T'), "forty").Build();
+  CardSpec picture;
+  picture.title = "Picture";
+  picture.picture_length = 6;
+  picture.picture = std::string("\x01\x02\0\x03pic", 7);
+  picture.text = "below the picture";
+  built["picture"] = CardfileBuilder().Card("Before", "text before").Card(picture).Build();
+  CardSpec leftover;
+  leftover.title = "Left";
+  leftover.title_leftover = "overs";
+  leftover.text = "leftover bytes in the title line";
+  built["title-leftover"] = CardfileBuilder().Card(leftover).Build();
+  built["count-larger"] = CardfileBuilder().Card("Solo", "alone").AnnouncedCount(3).Build();
+  built["count-smaller"] =
+      CardfileBuilder().Card("A", "first").Card("B", "second").AnnouncedCount(1).Build();
+  built["trailer"] =
+      CardfileBuilder().Card("T", "text").Trailer(std::string("junk\0more", 9)).Build();
+  built["no-cards"] = CardfileBuilder().Build();
+  built["high-bytes"] =
+      CardfileBuilder().Card("<b>caf\xE9</b>\x01\x7F", "\x80\x9F\xFF\r\n\t").Build();
+  return built;
+}
+
+bool Write(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out.good();
+}
+
+// The record file a manual import answering Yes makes of a Cardfile.
+std::string Records(const std::string& cardfile_bytes) {
+  const pandrel::Cardfile cardfile(
+      std::vector<std::uint8_t>(cardfile_bytes.begin(), cardfile_bytes.end()));
+  pandrel::MemoryRecordStore records;
+  pandrel::ImportState state;
+  SilentView view;
+  pandrel::ImportContext context{records, state, view};
+  pandrel::ScanCardTexts(cardfile, pandrel::ImportTitles(cardfile, context), context);
+  return records.bytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: make_seeds OUT [SAMPLES]\n");
+    return 2;
+  }
+  const fs::path out(argv[1]);
+  fs::create_directories(out / "cardfiles");
+  fs::create_directories(out / "records");
+
+  std::map<std::string, std::string> cardfiles = BuiltCardfiles();
+  if (argc == 3) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(argv[2], error)) {
+      if (entry.path().extension() != ".crd") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      cardfiles["sample-" + entry.path().stem().string()] = {std::istreambuf_iterator<char>(in),
+                                                             {}};
+    }
+  }
+  bool written = true;
+  for (const auto& [name, bytes] : cardfiles) {
+    written = Write(out / "cardfiles" / (name + ".crd"), bytes) && written;
+    // A file without the signature never gets imported; as it stands it is the dump's kind of
+    // input (one sample is a card record file renamed).
+    const std::string records = bytes.rfind("MGC", 0) == 0 ? Records(bytes) : bytes;
+    written = Write(out / "records" / (name + ".pandrel"), records) && written;
+    if (!records.empty()) {
+      written =
+          Write(out / "records" / (name + "-cut.pandrel"), records.substr(0, records.size() - 7)) &&
+          written;
+    }
+  }
+  if (!written) {
+    std::fprintf(stderr, "make_seeds: cannot write into %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%zu Cardfiles and their record files in %s\n", cardfiles.size(), out.c_str());
+  return 0;
+}
