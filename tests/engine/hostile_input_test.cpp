@@ -183,16 +183,25 @@ TEST(DamagedIndex, AFullIndexOfRunOnTitlesTakesTimeAndMemoryInProportionToTheFil
 TEST(TextAtTheEnd, EveryLengthFromZeroTo65535EndsAsItsLengthSays) {
   std::string letters(65535, '\0');
   for (std::size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('a' + i % 26);
+  // The Cardfile up to its card's text length, which ends it; the text follows.
+  const std::string head = CardfileBuilder().Card("Last", "").Build();
   const std::string title_record = TitleRecord("Last");
 
   for (std::size_t n = 0; n <= 65535; ++n) {
     SCOPED_TRACE("text of " + std::to_string(n) + " bytes");
-    const std::string text = letters.substr(0, n);
-    const Cardfile cardfile = FromText(CardfileBuilder().Card("Last", text).Build());
+    const auto low = static_cast<char>(n & 0xFF);
+    const auto high = static_cast<char>(n >> 8);
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    bytes[bytes.size() - 2] = static_cast<std::uint8_t>(low);
+    bytes[bytes.size() - 1] = static_cast<std::uint8_t>(high);
+    const auto* first = reinterpret_cast<const std::uint8_t*>(letters.data());
+    bytes.insert(bytes.end(), first, first + n);
+    const Cardfile cardfile(std::move(bytes));
+    const std::string_view text = std::string_view(letters).substr(0, n);
 
     MemoryRecordStore records;
     ImportState state;
-    testing::RecordingView view;
+    ListedBytes view;  // answers Cancel
     ImportContext context{records, state, view};
     const TitlePassResult titles = ImportTitles(cardfile, context);
     const AutomaticTextPassResult found = ImportCardTexts(cardfile, titles, context);
@@ -208,15 +217,17 @@ TEST(TextAtTheEnd, EveryLengthFromZeroTo65535EndsAsItsLengthSays) {
     ImportState manual_state;
     ImportContext manual{manual_records, manual_state, view};
     ScanCardTexts(cardfile, ImportTitles(cardfile, manual), manual);
-    const auto low = static_cast<char>(n & 0xFF);
-    const auto high = static_cast<char>(n >> 8);
-    std::string run = high == 0 ? "" : low == 0 ? std::string(1, high) : std::string{low, high};
-    run += text;
-    run += '\0';
-    // A length whose low byte is 0x20 leads with a space, which the record leaves out.
-    const std::string stored = run.substr(run.find_first_not_of(' '), 300);
+    const std::string lead = high == 0  ? ""
+                             : low == 0 ? std::string(1, high)
+                                        : std::string{low, high};
+    const std::size_t run_length = lead.size() + n + 1;  // the read past the end closes it
+    // What the record can hold of the run; a length whose low byte is 0x20 leads with a space,
+    // which the record leaves out.
+    std::string stored = lead + std::string(text.substr(0, 301));
+    if (n <= 301) stored += '\0';
+    stored = stored.substr(stored.find_first_not_of(' '), 300);
     const std::string expected =
-        run.size() > 5 ? CompleteRecord("Last", EncodeText(stored)) : title_record;
+        run_length > 5 ? CompleteRecord("Last", EncodeText(stored)) : title_record;
     if (manual_records.bytes() != expected) {
       ADD_FAILURE() << "manual import: " << manual_state.CardsSaved << " records";
       break;

@@ -1,0 +1,440 @@
+// crd2pandrel against hostile Cardfiles, a full disk and a kill: every bad input is named with its
+// reason, memory and time stay in proportion to the files, and no partial output ever takes the
+// output's name.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "bad_inputs.h"
+#include "cardfile_builder.h"
+#include "cli_harness.h"
+#include "pandrel/messages.h"
+#include "pandrel/windows1252.h"
+
+#ifndef CRD2PANDREL_PATH
+#error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
+#endif
+
+namespace pandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::ImportMode;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // shadow memory and quarantine: no peak to measure
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Finished {
+  int status = -1;
+  bool in_time = true;
+  std::size_t peak_bytes = 0;  // the child's largest resident size
+  std::string err;
+};
+
+// Runs the built command with at most `file_size` bytes per file it writes (SIGXFSZ ignored, so
+// a longer write fails as on a full disk), killed after `deadline`.
+Finished RunLimited(const std::vector<std::string>& args, const fs::path& capture,
+                    std::optional<rlim_t> file_size = std::nullopt,
+                    std::chrono::seconds deadline = std::chrono::seconds(180)) {
+  const std::string err_file = (capture / "stderr").string();
+  std::vector<std::string> argv_storage{CRD2PANDREL_PATH};
+  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (file_size) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = *file_size;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Finished finished;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(pid, &finished.status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > end) {
+      finished.in_time = false;
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &finished.status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  finished.peak_bytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  finished.err = ReadFile(err_file);
+  return finished;
+}
+
+int ExitCode(const Finished& finished) {
+  return WIFEXITED(finished.status) ? WEXITSTATUS(finished.status) : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class CommandBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(CommandBadInput, IsNamedWithItsReasonOrConvertsWithEveryTitleReported) {
+  const BadInput& input = GetParam();
+  TempFolder folder;
+  const fs::path path = folder.path() / "input.crd";
+  input.put(path);
+  const fs::path output = folder.path() / "input.pandrel";
+
+  const CommandResult automatic = RunInProcess({"--json", path.string()});
+
+  const std::string named = "crd2pandrel: " + path.string() + ": ";
+  switch (input.outcome) {
+    case BadInputOutcome::Unreadable:
+      EXPECT_EQ(automatic.exit_code, 1);
+      EXPECT_EQ(automatic.err, named + input.reason + "\n");
+      break;
+    case BadInputOutcome::NotACardfile:
+      EXPECT_EQ(automatic.exit_code, 1);
+      EXPECT_EQ(automatic.err, named + std::string(messages::kNotACardfile) + "\n");
+      break;
+    case BadInputOutcome::Imports: {
+      const auto line = JsonLines(automatic.out).at(0);
+      if (input.automatic_succeeds) {
+        EXPECT_EQ(automatic.exit_code, *input.automatic_succeeds ? 0 : 1) << automatic.err;
+      }
+      EXPECT_EQ(fs::exists(output), automatic.exit_code == 0);
+      if (input.titles) {
+        std::vector<std::string> titles;
+        for (const std::string& title : *input.titles) titles.push_back(DecodeWindows1252(title));
+        EXPECT_EQ(line["titles"], titles);
+      }
+      fs::remove(output);
+      const CommandResult manual = RunInProcess({"-m", "-a", "cancel", path.string()});
+      EXPECT_EQ(manual.exit_code, 0) << manual.err;
+      EXPECT_EQ(ReadFile(output), ImportTheWindowsWay(path, ImportMode::Manual).bytes);
+      break;
+    }
+  }
+  if (input.outcome != BadInputOutcome::Imports) {
+    EXPECT_FALSE(fs::exists(output));
+  }
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandBadInput, ::testing::ValuesIn(BadInputs()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct HugeCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::vector<std::string> options;
+  int exit_code;
+};
+void PrintTo(const HugeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Header(std::uint16_t cards) {
+  return std::string("MGC", 3) + static_cast<char>(cards & 0xFF) + static_cast<char>(cards >> 8);
+}
+
+// Every title of a full index runs on to the end of the file: 3.4 MB, and listed in full, 111 GB
+// of titles.
+std::string RunOnIndex() {
+  std::string bytes = Header(65535);
+  for (std::size_t i = 0; i < 52 * 65535 + 1000; ++i) bytes += static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+// One card, then a text of 100 MB that no zero byte ends.
+std::string OneHundredMegabyteText() {
+  std::string bytes = CardfileBuilder().Card("Huge", "").Build();
+  bytes.resize(100 << 20, 'x');
+  return bytes;
+}
+
+// A valid header announcing 65,535 cards, then 100 MB of noise.
+std::string OneHundredMegabytesOfNoise() {
+  std::string bytes = Header(65535);
+  bytes.resize(100 << 20);
+  std::mt19937_64 generator(11);
+  for (std::size_t i = 5; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t word = generator();
+    std::memcpy(bytes.data() + i, &word, sizeof word);
+  }
+  return bytes;
+}
+
+class HugeCardfile : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeCardfile, EndsInTimeWithMemoryInProportionToTheFiles) {
+  const HugeCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("huge.crd", c.bytes());
+  const fs::path output = folder.path() / "huge.pandrel";
+  std::vector<std::string> args = c.options;
+  args.push_back(cardfile.string());
+
+  const Finished finished = RunLimited(args, folder.path());
+
+  ASSERT_TRUE(finished.in_time) << "still running after three minutes";
+  EXPECT_EQ(ExitCode(finished), c.exit_code) << finished.err;
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+  std::size_t written = 0;
+  if (c.exit_code == 0) {
+    written = fs::file_size(output);
+    EXPECT_EQ(written % 332, 0u);
+  } else {
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_NE(finished.err, "");
+  }
+  if (kSanitized) return;
+  // What the command must hold: the Cardfile, and the records until they are written.
+  const std::size_t files = fs::file_size(cardfile) + written;
+  EXPECT_LE(finished.peak_bytes, 4 * files + (64 << 20))
+      << "peak of " << (finished.peak_bytes >> 20) << " MB for " << (files >> 20)
+      << " MB in and out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HugeCardfile,
+    ::testing::Values(
+        HugeCase{"run_on_index", RunOnIndex, {}, 1},
+        HugeCase{"run_on_index_manual_json", RunOnIndex, {"-m", "--json"}, 0},
+        HugeCase{"count_beyond_a_small_file",
+                 [] { return Header(65535) + std::string(1000, 'n'); },
+                 {"-m"},
+                 0},
+        HugeCase{"hundred_megabyte_text", OneHundredMegabyteText, {}, 1},
+        HugeCase{"hundred_megabyte_text_manual", OneHundredMegabyteText, {"-m"}, 0},
+        HugeCase{"hundred_megabytes_of_noise", OneHundredMegabytesOfNoise, {}, 1},
+        HugeCase{"hundred_megabytes_of_noise_manual", OneHundredMegabytesOfNoise, {"-m"}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// 1,000 cards: 332,000 bytes of records to write.
+std::string ThousandCards() {
+  CardfileBuilder builder;
+  for (int i = 1; i <= 1000; ++i)
+    builder.Card("Card " + std::to_string(i), "text number " + std::to_string(i));
+  return builder.Build();
+}
+
+// A small tmpfs over `folder` while it lives; mounting needs root.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+enum class Full { FileSizeLimit, SmallFileSystem };
+
+struct FullCase {
+  const char* name;
+  Full way;
+  bool existing_output;  // replaced with --force, so it must survive whole
+};
+void PrintTo(const FullCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DiskFull : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(DiskFull, NamesTheOutputAndWhyAndLeavesNothingBehind) {
+  const FullCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", ThousandCards());
+  const fs::path out = folder.path() / "out";
+  fs::create_directory(out);
+  std::optional<SmallFileSystem> small;
+  if (c.way == Full::SmallFileSystem) {
+    small.emplace(out, 64 * 1024);
+    if (!small->mounted()) GTEST_SKIP() << "cannot mount a small file system: " << small->error();
+  }
+  const fs::path output = out / "cards.pandrel";
+  std::vector<std::string> args{"-o", output.string(), cardfile.string()};
+  if (c.existing_output) {
+    folder.Write("out/cards.pandrel", "precious");
+    args.push_back("--force");
+  }
+  std::optional<rlim_t> limit;
+  if (c.way == Full::FileSizeLimit) limit = 64 * 1024;
+
+  const Finished finished = RunLimited(args, folder.path(), limit);
+
+  EXPECT_EQ(ExitCode(finished), 1);
+  const char* reason = c.way == Full::FileSizeLimit ? "File too large" : "No space left on device";
+  EXPECT_EQ(finished.err, "crd2pandrel: " + cardfile.string() + ": cannot write " +
+                              output.string() + ": " + reason + "\n");
+  if (c.existing_output) {
+    EXPECT_EQ(ReadFile(output), "precious");
+  } else {
+    EXPECT_FALSE(fs::exists(output));
+  }
+  EXPECT_EQ(HiddenFiles(out), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DiskFull,
+    ::testing::Values(FullCase{"file_size_limit", Full::FileSizeLimit, false},
+                      FullCase{"file_size_limit_replacing", Full::FileSizeLimit, true},
+                      FullCase{"small_file_system", Full::SmallFileSystem, false},
+                      FullCase{"small_file_system_replacing", Full::SmallFileSystem, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// As many cards as the count can announce, each with the longest text the length scan reads:
+// 20 MB in, 21 MB out, long enough to be killed in the middle.
+const std::string& BigCardfile() {
+  static const std::string bytes = [] {
+    CardfileBuilder builder;
+    const std::string text(255, 'x');
+    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
+    return builder.Build();
+  }();
+  return bytes;
+}
+
+// Waits for a hidden file to appear in a folder: the command's temporary output.
+bool WaitForHiddenFile(const fs::path& folder, pid_t child) {
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0) {
+    throw std::runtime_error("inotify failed");
+  }
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 5) > 0) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got && !seen;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen = event->len > 0 && event->name[0] == '.';
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    siginfo_t info{};
+    if (!seen &&
+        ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      break;
+    }
+  }
+  ::close(fd);
+  return seen;
+}
+
+struct KillCase {
+  const char* name;
+  bool while_writing;    // else during the import, before any file is made
+  bool existing_output;  // replaced with --force
+};
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Killed : public ::testing::TestWithParam<KillCase> {};
+
+// SIGKILL cannot be caught: the temporary file may stay behind, hidden, but the output's name
+// only ever holds what was there before or the whole new file.
+TEST_P(Killed, NeverLeavesAPartialOutputUnderItsName) {
+  const KillCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("big.crd", BigCardfile());
+  TempFolder reference;
+  ASSERT_EQ(
+      RunInProcess({"-o", (reference.path() / "whole").string(), cardfile.string()}).exit_code, 0);
+  const std::string whole = ReadFile(reference.path() / "whole");
+  const fs::path out = folder.path() / "out";
+  const fs::path output = out / "big.pandrel";
+  std::vector<std::string> args{"-o", output.string(), cardfile.string()};
+  if (c.existing_output) args.push_back("--force");
+  const std::string before = c.existing_output ? "precious" : "";
+
+  // The moment cannot be forced from outside; try until the kill lands in it.
+  bool landed = false;
+  auto delay = std::chrono::milliseconds(40);
+  for (int attempt = 1; attempt <= 10 && !landed; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    fs::remove_all(out);
+    fs::create_directory(out);
+    if (c.existing_output) folder.Write("out/big.pandrel", before);
+    ChildProcess child(args);
+    bool in_time = true;
+    if (c.while_writing) {
+      in_time = WaitForHiddenFile(out, child.pid());
+    } else {
+      std::this_thread::sleep_for(delay);
+      delay /= 2;
+      in_time = HiddenFiles(out).empty();
+    }
+    ::kill(child.pid(), SIGKILL);
+    const int status = child.Wait();
+
+    const std::string after = fs::exists(output) ? ReadFile(output) : "";
+    EXPECT_TRUE(after == before || after == whole)
+        << "output of " << after.size() << " bytes after the kill";
+    for (const std::string& hidden : HiddenFiles(out)) {
+      EXPECT_EQ(hidden.rfind(".big.pandrel.", 0), 0u) << "only the command's own temporary file";
+    }
+    landed = in_time && WIFSIGNALED(status) && after == before;
+  }
+  EXPECT_TRUE(landed) << "the kill never came in the middle of the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, Killed,
+                         ::testing::Values(KillCase{"during_the_import", false, false},
+                                           KillCase{"during_the_import_replacing", false, true},
+                                           KillCase{"while_writing", true, false},
+                                           KillCase{"while_replacing", true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace pandrel::testing
