@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   PANDREL_FUZZ_CHECK(titles.CardCount == ReadCardCount(cardfile));
   PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
+  // A title is listed no further than where the next card's title begins.
+  PANDREL_FUZZ_CHECK(view.longest_title_but_last <= format::kIndexEntrySize);
   PANDREL_FUZZ_CHECK((titles.ScanPosition == 0) == (titles.CardCount == 0));
   PANDREL_FUZZ_CHECK(titles.CardCount == 0 || titles.ScanPosition > format::kFirstTitlePosition);
   PANDREL_FUZZ_CHECK(view.questions.empty());

@@ -3,6 +3,7 @@
 // What every fuzz entry point shares: a check that holds in any build, and a view that checks
 // each visible effect of an import as it happens and keeps what the entry points compare.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,12 +48,16 @@ class CheckingView final : public ImportView {
   explicit CheckingView(Answer answer) : answer_(answer) {}
 
   std::int64_t titles = 0;
+  std::size_t last_title_size = 0;
+  std::size_t longest_title_but_last = 0;
   std::int64_t blocks = 0;
   std::string shown_blocks;  // every block shown, one after the other
   std::vector<RunQuestion> questions;
 
   void TitleListed(std::string_view title) override {
     ++titles;
+    longest_title_but_last = std::max(longest_title_but_last, last_title_size);
+    last_title_size = title.size();
     PANDREL_FUZZ_CHECK(title.size() <= 32767);
   }
   void ProgressCaptionChanged(std::string_view caption) override {

@@ -218,6 +218,64 @@ INSTANTIATE_TEST_SUITE_P(Ways, DiskFull,
 
 // ---------------------------------------------------------------------------------------------
 
+enum class Unwritable { FolderRemoved, ReadOnly };
+
+// The folder the scratch file goes to cannot take it: removed while the window is open, or
+// read-only (as root, permissions would not stop the program, a read-only mount does).
+class UnwritableScratchFolder : public WindowsTest,
+                                public ::testing::WithParamInterface<Unwritable> {
+ protected:
+  ~UnwritableScratchFolder() override {
+    if (read_only_) ::umount2(folder().path().c_str(), MNT_DETACH);
+  }
+  bool read_only_ = false;
+};
+
+TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
+  // The Cardfile lies in a folder of its own; the scratch file goes to the test's folder.
+  const TempFolder cards;
+  const fs::path cardfile = cards.Write("forty.crd", FortyCards());
+  if (GetParam() == Unwritable::ReadOnly) {
+    const char* folder_path = folder().path().c_str();
+    if (::mount(folder_path, folder_path, nullptr, MS_BIND, nullptr) != 0) {
+      GTEST_SKIP() << "cannot mount a read-only folder: " << std::strerror(errno);
+    }
+    read_only_ = true;
+    ASSERT_EQ(::mount(nullptr, folder_path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+  }
+  PandrelImportFileOpen& window = FileOpen();
+  window.Show();
+  window.Dir1->SetPath(FromPath(cards.path()));
+  window.File1->setCurrentItem(window.File1->findItems("forty.crd", Qt::MatchExactly).value(0));
+  Click(window.cmdOpen);
+  PandrelImport* manager = Manager();
+  ASSERT_NE(manager, nullptr);  // its load made the test's folder the current directory
+  if (GetParam() == Unwritable::FolderRemoved) fs::remove_all(folder().path());
+
+  Click(manager->cmdImport);
+
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  const QString text = boxes_.shown()[0].text;
+  EXPECT_TRUE(text.startsWith("The import stopped.\r")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(GetParam() == Unwritable::ReadOnly
+                                ? "pandrel.tmp: Read-only file system"
+                                : "pandrel.tmp: No such file or directory"))
+      << text.toStdString();
+  EXPECT_FALSE(manager->cmdSave->isEnabled());
+  EXPECT_TRUE(manager->cmdCancel->isEnabled());
+  EXPECT_EQ(ReadFile(cardfile), FortyCards());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnwritableScratchFolder,
+                         ::testing::Values(Unwritable::FolderRemoved, Unwritable::ReadOnly),
+                         [](const auto& row) {
+                           return row.param == Unwritable::ReadOnly ? "read_only"
+                                                                    : "folder_removed";
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
 struct ChangedCase {
   BadInput input;
   bool manual;
