@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kLongestListedTitle = 32767;
+constexpr std::size_t kLongestShownRun = 32767;
 
 // Numbers after "Record " and in the question's title carry a sign position: a space before a
 // non-negative number.
@@ -49,7 +50,9 @@ std::string ManualRecordBlock(std::int64_t record_number, std::string_view run) 
   block += kCrLf;
   block += std::string(14, '-');
   block += kCrLf;
-  block += run;
+  // A run is shown in full up to the longest a 16-bit position could reach: a damaged file can
+  // hold a single run of many megabytes, which no text box lays out in reasonable time.
+  block += run.substr(0, kLongestShownRun);
   block += kCrLf;
   block += kCrLf;
   block += kCrLf;

@@ -89,6 +89,10 @@ void PandrelImport::BuildControls() {
 
   txtFileContents = Named(new QPlainTextEdit(this), "txtFileContents");
   txtFileContents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Lines break between words only. Where a word is wider than the box, Qt's fallback of breaking
+  // it anywhere takes time by the square of the word's length, and a Cardfile can hold a run of
+  // thousands of characters without a space; such a word scrolls sideways instead.
+  txtFileContents->setWordWrapMode(QTextOption::WordWrap);
   forms::PlaceTwips(txtFileContents, 2520, 480, 3555, 2415);
 
   Picture2 = Named(new forms::PictureBox(this, forms::PictureBorder::None), "Picture2");

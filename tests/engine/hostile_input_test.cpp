@@ -174,6 +174,21 @@ TEST(DamagedIndex, AFullIndexOfRunOnTitlesTakesTimeAndMemoryInProportionToTheFil
   EXPECT_LT(elapsed, std::chrono::seconds(5)) << "a pass whose time grows with the square";
 }
 
+TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
+  // One card, then 40,000 bytes that no zero byte ends: a single run, taken without a question.
+  std::string bytes = CardfileBuilder().Card("Huge", "").Build();
+  const std::size_t start = bytes.size();
+  for (int i = 0; i < 40000; ++i) bytes += static_cast<char>('a' + i % 26);
+  ImportHarness harness;
+  const ManualImportOutcome outcome = harness.Manual(bytes);
+
+  const std::string run = bytes.substr(start);
+  const std::string block = testing::ManualBlock(1, run.substr(0, 32767));
+  EXPECT_EQ(harness.view.Texts(Kind::Block), std::vector{block});
+  EXPECT_EQ(outcome.runs.collected_display, block);
+  EXPECT_EQ(harness.Records(), CompleteRecord("Huge", EncodeText(run.substr(0, 300))));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // One card whose text of n bytes ends the file, for every n the 16-bit length can give: the

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -526,6 +527,64 @@ INSTANTIATE_TEST_SUITE_P(Faults, SaveAsFault,
                          });
 
 // ---------------------------------------------------------------------------------------------
+
+// One card, then a text that no zero byte and no space ends: a single word of that size.
+std::string OneCardThenAWord(std::size_t size) {
+  std::string bytes = CardfileBuilder().Card("Huge", "").Build();
+  bytes.resize(bytes.size() + size, 'x');
+  return bytes;
+}
+
+TEST_F(WindowsTest, AMegabyteWordIsShownWithoutStallingTheManualImport) {
+  const Watchdog watchdog(60);  // laid out with breaks anywhere, it took many minutes
+  PandrelImport& manager = OpenManager("word.crd", OneCardThenAWord(1 << 20));
+  Click(manager.cmdImport);  // no text of the length the header gives: the long-record message
+  Click(manager.cmdCancel);
+  const auto start = std::chrono::steady_clock::now();
+
+  Click(manager.cmdManImport);
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(manager.txtFileContents->toPlainText(),
+            Shown(pandrel::ManualRecordBlock(1, std::string(32767, 'x'))));
+  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(ReadFile(Scratch()).size(), 332u);
+}
+
+TEST_F(WindowsTest, ManyLongWordsAreShownWithoutStallingTheManualImport) {
+  // 100 runs of 32,000 letters without a space: each shown alone, then all together.
+  std::string bytes = CardfileBuilder().Card("Words", "").Build();
+  for (int run = 0; run < 100; ++run) {
+    bytes += std::string(32000, static_cast<char>('a' + run % 26)) + '\0';
+  }
+  const Watchdog watchdog(60);
+  PandrelImport& manager = OpenManager("words.crd", bytes);
+  const auto start = std::chrono::steady_clock::now();
+
+  Click(manager.cmdManImport);
+
+  // Breaking each word anywhere to fit the box took 11 s here, breaking between words 0.4 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(manager.lblGettingRecord->text(), "100 Cards");
+  EXPECT_TRUE(manager.txtFileContents->toPlainText().endsWith(
+      Shown(std::string(32000, 'v') + '\0' + "\r\n\r\n\r\n")));
+}
+
+TEST_F(WindowsTest, AHundredMegabyteCardfileImportsBothWaysInTime) {
+  const Watchdog watchdog(120);
+  PandrelImport& manager = OpenManager("huge.crd", OneCardThenAWord(100 << 20));
+
+  Click(manager.cmdImport);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+  Click(manager.cmdCancel);
+  Click(manager.cmdManImport);
+
+  EXPECT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(manager.lblGettingRecord->text(), "1 Cards");
+  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "huge.crd", true));
+}
 
 TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {
   // 400 entries, every title running on to the end of the file: listed in full, the titles
