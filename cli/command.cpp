@@ -198,7 +198,7 @@ int Convert(const Options& options, bool output_given, const CommandStreams& str
     if (std::find(written.begin(), written.end(), normalized) != written.end()) {
       report.message = output.string() + " was written for an earlier CARDFILE of this run";
     } else {
-      report = ConvertCardfile({input, output, mode, options.force}, answers);
+      report = ConvertCardfile({input, output, mode, options.force, options.json}, answers);
     }
     if (report.outcome == Outcome::Success) {
       written.push_back(normalized);

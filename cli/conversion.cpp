@@ -22,12 +22,15 @@ namespace {
 // answers. Progress, captions, record blocks and pulses have nobody to show them to.
 class CommandView final : public ImportView {
  public:
-  CommandView(ConversionReport& report, const AnswerSource& answers)
-      : report_(report), answers_(answers) {}
+  CommandView(ConversionReport& report, const AnswerSource& answers, bool keep_titles)
+      : report_(report), answers_(answers), keep_titles_(keep_titles) {}
 
-  void TitleListed(std::string_view title) override { report_.titles.emplace_back(title); }
+  void TitleListed(std::string_view title) override {
+    if (keep_titles_) report_.titles.emplace_back(title);
+  }
   void ProgressCaptionChanged(std::string_view) override {}
   void RecordBlockShown(std::string_view) override {}
+  bool ShowsRecordBlocks() const override { return false; }
   void UpdateProgress(std::int64_t, std::int64_t) override {}
   void BusyPulse() override {}
   Answer AskAboutRun(const RunQuestion& question) override {
@@ -39,6 +42,7 @@ class CommandView final : public ImportView {
  private:
   ConversionReport& report_;
   const AnswerSource& answers_;
+  bool keep_titles_;
 };
 
 ConversionReport Error(std::string reason) {
@@ -89,7 +93,7 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     ConversionReport report;
     MemoryRecordStore records;
     ImportState state;
-    CommandView view(report, answers);
+    CommandView view(report, answers, request.keep_titles);
     ImportContext context{records, state, view};
     bool succeeded = true;
     if (request.mode == ImportMode::Automatic) {

@@ -98,6 +98,10 @@ void ScratchRecordFile::Write(std::int64_t record_number, const CardRecord& reco
   CloseScratch(path_, fd);
 }
 
+void MemoryRecordStore::Reserve(std::int64_t records) {
+  if (records > 0) bytes_.reserve(RecordIndex(records + 1));
+}
+
 TitleField MemoryRecordStore::ReadTitle(std::int64_t record_number) {
   TitleField title{};
   const std::size_t start = RecordIndex(record_number);

@@ -1,19 +1,42 @@
 #include "pandrel/card_record_writer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "pandrel/cardfile_format.h"
 
 namespace pandrel {
+namespace {
+
+// Branch-free, so that the compiler turns the loop into vector instructions.
+void Encode(std::string_view plain, char* scrambled) {
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const auto code = static_cast<unsigned char>(plain[i]);
+    const bool moves = code > format::kEncodeLowerBound && code < format::kEncodeUpperBound;
+    scrambled[i] = static_cast<char>(code + (moves ? format::kEncodeShift : 0));
+  }
+}
+
+// "Getting Title 7" and the like, made once per record: built in place, not on the heap.
+class Caption {
+ public:
+  Caption(std::string_view prefix, std::int64_t number) {
+    std::copy(prefix.begin(), prefix.end(), text_);
+    const auto end = std::to_chars(text_ + prefix.size(), text_ + sizeof text_, number).ptr;
+    size_ = static_cast<std::size_t>(end - text_);
+  }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[40];
+  std::size_t size_ = 0;
+};
+
+}  // namespace
 
 std::string EncodeText(std::string_view PlainText) {
-  std::string result(PlainText);
-  for (char& c : result) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code > format::kEncodeLowerBound && code < format::kEncodeUpperBound) {
-      c = static_cast<char>(code + format::kEncodeShift);
-    }
-  }
+  std::string result(PlainText.size(), '\0');
+  Encode(PlainText, result.data());
   return result;
 }
 
@@ -22,18 +45,21 @@ void SaveTitleToFile(ImportContext& context, std::int64_t RecordNumber,
   CardRecord record;
   record.SetTitle(TitleText);
   context.records.Write(RecordNumber, record);
-  context.view.ProgressCaptionChanged("Getting Title " + std::to_string(RecordNumber));
+  context.view.ProgressCaptionChanged(Caption("Getting Title ", RecordNumber).view());
 }
 
 void SaveContentsToFile(ImportContext& context, std::string_view RecordContents) {
   const std::int64_t record_number = ++context.state.CardsSaved;
   CardRecord record;
   // Only the field's share is scrambled: the substitution works character by character.
-  record.SetContents(EncodeText(RecordContents.substr(
-      0, std::min(RecordContents.size(), format::kContentsSize))));
+  const std::string_view kept =
+      RecordContents.substr(0, std::min(RecordContents.size(), format::kContentsSize));
+  char scrambled[format::kContentsSize];
+  Encode(kept, scrambled);
+  record.SetContents({scrambled, kept.size()});
   record.SetTitleBytes(context.records.ReadTitle(record_number));
   context.records.Write(record_number, record);
-  context.view.ProgressCaptionChanged("Getting Record " + std::to_string(record_number));
+  context.view.ProgressCaptionChanged(Caption("Getting Record ", record_number).view());
 }
 
 }  // namespace pandrel

@@ -44,8 +44,21 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
     if (limit >= 0 && expected > static_cast<std::size_t>(limit)) {
       expected = static_cast<std::size_t>(limit);
     }
-    bytes.reserve(expected);
+    // Straight into place, without a detour through the chunk below.
+    bytes.resize(expected);
+    std::size_t done = 0;
+    while (done < expected) {
+      const ssize_t got = ::read(fd.get(), bytes.data() + done, expected - done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(path, ReasonFromErrno(errno));
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
   }
+  // What a file grew by since, or a device's bytes.
   std::uint8_t chunk[1 << 16];
   while (limit < 0 || bytes.size() < static_cast<std::size_t>(limit)) {
     std::size_t want = sizeof chunk;

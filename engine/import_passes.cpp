@@ -115,9 +115,11 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context) {
 AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
                                         ImportContext& context) {
   AutomaticTextPassResult result;
+  const bool shows_blocks = context.view.ShowsRecordBlocks();
   CardfileReader reader(cardfile);
+  const auto bytes = cardfile.bytes();
+  const std::int64_t size = cardfile.size();
   std::int64_t p = titles.ScanPosition;
-  std::string text;
   while (!reader.AtEnd()) {                           // A
     bool dropped;
     do {                                              // B
@@ -126,25 +128,40 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
       const std::uint8_t length = reader.Read(p);
       if (length == 0) break;
       p += 2;
-      for (int k = 1; k <= length; ++k) {
-        const std::uint8_t byte = reader.Read(p);
-        text += static_cast<char>(byte);
-        ++p;
-        if (byte == 0) {
-          text.clear();
-          dropped = true;
-          break;
+      // The text's bytes are read one after the other up to its length. The first read that
+      // yields 0, a zero byte in the file or the read past its end, drops the text, and the
+      // scan goes on after it; found here in one search instead of byte by byte.
+      const std::int64_t last = p + length - 1;
+      std::int64_t zero_position = 0;  // none
+      if (p < 1 || p > size) {
+        zero_position = p;
+      } else {
+        const auto* start = bytes.data() + (p - 1);
+        const auto* zero = static_cast<const std::uint8_t*>(
+            std::memchr(start, 0, static_cast<std::size_t>(std::min(last, size) - p + 1)));
+        if (zero != nullptr) {
+          zero_position = p + (zero - start);
+        } else if (last > size) {
+          zero_position = size + 1;
         }
-        if (k == length) {
-          SaveContentsToFile(context, text);
-          context.view.UpdateProgress(titles.CardCount, result.TextsFound);
-          context.view.BusyPulse();
-          ++result.TextsFound;
-          const std::string block = AutomaticRecordBlock(result.TextsFound, text);
-          context.view.RecordBlockShown(block);
-          result.collected_display += block;
-          text.clear();
-        }
+      }
+      if (zero_position != 0) {
+        reader.Read(zero_position);  // a read past the end turns the end-of-file test true
+        p = zero_position + 1;
+        dropped = true;
+        continue;
+      }
+      const std::string_view text =
+          AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
+      p = last + 1;
+      SaveContentsToFile(context, text);
+      context.view.UpdateProgress(titles.CardCount, result.TextsFound);
+      context.view.BusyPulse();
+      ++result.TextsFound;
+      if (shows_blocks) {
+        const std::string block = AutomaticRecordBlock(result.TextsFound, text);
+        context.view.RecordBlockShown(block);
+        result.collected_display += block;
       }
     } while (dropped);
     if (result.TextsFound > titles.CardCount) break;  // C
@@ -182,6 +199,7 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   const std::int64_t size = cardfile.size();
   // Without cards the title pass gives no start; the first byte after the header is the one.
   std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : format::kFirstBytePastHeader;
+  const bool shows_blocks = context.view.ShowsRecordBlocks();
 
   const auto judge = [&](std::string_view run, std::int64_t closing_position) {
     const auto length = static_cast<std::int64_t>(run.size());
@@ -192,9 +210,11 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
     const bool take = answer == Answer::Yes || (answer != Answer::No && length > 5);
     if (!take) return;
     ++result.RunsAccepted;
-    const std::string block = ManualRecordBlock(result.RunsAccepted, run);
-    context.view.RecordBlockShown(block);
-    result.collected_display += block;
+    if (shows_blocks) {
+      const std::string block = ManualRecordBlock(result.RunsAccepted, run);
+      context.view.RecordBlockShown(block);
+      result.collected_display += block;
+    }
     SaveContentsToFile(context, TrimSpaces(run));
     context.view.UpdateProgress(titles.CardCount, result.RunsAccepted);
     context.view.BusyPulse();
@@ -223,6 +243,7 @@ AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_
   context.state.CardsSaved = 0;
   context.records.Clear();
   const Cardfile cardfile = Cardfile::Load(cardfile_path);
+  context.records.Reserve(ReadCardCount(cardfile));
   AutomaticImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
@@ -236,6 +257,7 @@ ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
   context.state.CardsSaved = 0;
   context.records.Clear();
   const Cardfile cardfile = Cardfile::Load(cardfile_path);
+  context.records.Reserve(ReadCardCount(cardfile));
   ManualImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);

@@ -31,6 +31,7 @@ struct ConversionRequest {
   std::filesystem::path output;
   ImportMode mode = ImportMode::Automatic;
   bool replace = false;
+  bool keep_titles = true;  // into the report; only the JSON report shows them
 };
 
 struct ConversionReport {

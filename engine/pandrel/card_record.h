@@ -35,6 +35,8 @@ class RecordStore {
   virtual ~RecordStore() = default;
   // Removes every record: a fresh, empty file.
   virtual void Clear() = 0;
+  // How many records are about to be written, so that a store in memory takes its room once.
+  virtual void Reserve(std::int64_t /*records*/) {}
   // The title field of a record; 0x00 where the record lies beyond the end.
   virtual TitleField ReadTitle(std::int64_t record_number) = 0;
   virtual void Write(std::int64_t record_number, const CardRecord& record) = 0;
@@ -59,6 +61,7 @@ class ScratchRecordFile final : public RecordStore {
 class MemoryRecordStore final : public RecordStore {
  public:
   void Clear() override { bytes_.clear(); }
+  void Reserve(std::int64_t records) override;
   TitleField ReadTitle(std::int64_t record_number) override;
   void Write(std::int64_t record_number, const CardRecord& record) override;
 

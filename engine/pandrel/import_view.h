@@ -30,6 +30,9 @@ class ImportView {
   virtual void ProgressCaptionChanged(std::string_view caption) = 0;
   // The one record block the record display shows now.
   virtual void RecordBlockShown(std::string_view block) = 0;
+  // False where no record display exists: the passes then neither build the blocks nor collect
+  // them, which for a big Cardfile is as much text again as the file holds.
+  virtual bool ShowsRecordBlocks() const { return true; }
   virtual void UpdateProgress(std::int64_t total, std::int64_t current) = 0;
   // Lets the windows repaint and their timers tick before the pass goes on.
   virtual void BusyPulse() = 0;

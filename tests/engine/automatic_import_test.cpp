@@ -22,6 +22,8 @@ using testing::TitleRecord;
 using testing::ViewEvent;
 using Kind = testing::ViewEvent::Kind;
 
+using namespace std::string_literals;
+
 std::string X(std::size_t n) {
   return std::string(n, 'x');
 }
@@ -101,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The low length byte 0 is passed over and the high byte 1 taken as a length.
         TextCase{"Exactly256", CardfileBuilder().Card("A", X(256)).Build(), {"x", X(120)}, false},
         TextCase{"CutShort", OneTwo().substr(0, OneTwo().size() - 1), {"one"}, false},
+        // The zero byte drops what was read of the text; the byte after it is passed over,
+        // and the next one is a length again: 2, its high byte 0, then "hi".
+        TextCase{"ZeroByteInsideAText",
+                 CardfileBuilder().Card("A", "one").Card("B", "ab\0X\x02\0hi"s).Build(),
+                 {"one", "hi"},
+                 true},
         // The signature's M is taken as a length and the zero count ends it.
         TextCase{"FiveBytes", std::string("MGC\0\0", 5), {}, true},
         TextCase{"MoreTextsThanCards",

@@ -107,6 +107,77 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   EXPECT_EQ(view.events, on_disk.view.events);
 }
 
+// The command's kind of view: nothing shows record blocks, so the passes build none.
+class WithoutRecordDisplay final : public ImportView {
+ public:
+  RecordingView recorded;
+
+  void TitleListed(std::string_view title) override { recorded.TitleListed(title); }
+  void ProgressCaptionChanged(std::string_view caption) override {
+    recorded.ProgressCaptionChanged(caption);
+  }
+  void RecordBlockShown(std::string_view block) override { recorded.RecordBlockShown(block); }
+  bool ShowsRecordBlocks() const override { return false; }
+  void UpdateProgress(std::int64_t total, std::int64_t current) override {
+    recorded.UpdateProgress(total, current);
+  }
+  void BusyPulse() override { recorded.BusyPulse(); }
+  Answer AskAboutRun(const RunQuestion& question) override {
+    return recorded.AskAboutRun(question);
+  }
+};
+
+class UnseenBlocks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnseenBlocks, AreNeitherBuiltNorCollectedAndTheRecordsStayTheSame) {
+  const bool manual = GetParam();
+  // A text past the titles, a doubtful run (abcd, cancelled) and a short one.
+  const std::string cardfile = CardfileBuilder()
+                                   .Card("One", "one two three")
+                                   .Card("Long", std::string(300, 'x'))
+                                   .Card("Two", "abcd")
+                                   .Build();
+  const auto run = [&](ImportContext& context, const std::filesystem::path& path) {
+    return manual ? RunManualImport(path, context).runs.collected_display
+                  : RunAutomaticImport(path, context).texts.collected_display;
+  };
+  testing::ImportHarness shown;
+  const std::string display = run(shown.context, shown.WriteCardfile(cardfile));
+
+  MemoryRecordStore memory;
+  ImportState state;
+  WithoutRecordDisplay view;
+  ImportContext context{memory, state, view};
+  const std::string unseen = run(context, shown.WriteCardfile(cardfile));
+
+  ASSERT_FALSE(display.empty());
+  EXPECT_TRUE(unseen.empty());
+  EXPECT_EQ(view.recorded.Count(ViewEvent::Kind::Block), 0u);
+  std::vector<ViewEvent> without_blocks;
+  for (const ViewEvent& event : shown.view.events) {
+    if (event.kind != ViewEvent::Kind::Block) without_blocks.push_back(event);
+  }
+  EXPECT_EQ(view.recorded.events, without_blocks);
+  EXPECT_EQ(memory.bytes(), shown.Records());
+  EXPECT_EQ(state.CardsSaved, shown.state.CardsSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, UnseenBlocks, ::testing::Values(false, true),
+                         [](const auto& row) {
+                           return std::string(row.param ? "Manual" : "Automatic");
+                         });
+
+TEST(RecordStores, RoomReservedInMemoryHoldsNoRecordYet) {
+  MemoryRecordStore memory;
+  memory.Reserve(1000);
+  EXPECT_TRUE(memory.bytes().empty());
+  EXPECT_EQ(memory.ReadTitle(1), TitleField{});
+  CardRecord record;
+  record.SetTitle("Two");
+  memory.Write(2, record);
+  EXPECT_EQ(memory.bytes(), std::string(332, '\0') + testing::TitleRecord("Two"));
+}
+
 TEST(Captions, NameTheTitleRecordAndTheTextCountWithoutBlanks) {
   MemoryRecordStore memory;
   ImportState state;
