@@ -42,19 +42,20 @@ QFont BoldSansSerif() {
 }
 
 QString DisplayText(const QString& text) {
-  QString shown;
-  shown.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c == u'\r') {
-      shown += u'\n';
-      if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-    } else if (c == u'\0') {
-      shown += kNullMark;
+  // Written in place, as it never grows: a record display can hold megabytes.
+  QString shown(text.size(), Qt::Uninitialized);
+  QChar* out = shown.data();
+  for (const QChar* in = text.cbegin(); in != text.cend(); ++in) {
+    if (*in == u'\r') {
+      *out++ = u'\n';
+      if (in + 1 != text.cend() && in[1] == u'\n') ++in;
+    } else if (*in == u'\0') {
+      *out++ = kNullMark;
     } else {
-      shown += c;
+      *out++ = *in;
     }
   }
+  shown.truncate(out - shown.constData());
   return shown;
 }
 

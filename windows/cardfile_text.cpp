@@ -1,15 +1,47 @@
 #include "windows/cardfile_text.h"
 
+#include <array>
+
+#include "forms/controls.h"
 #include "pandrel/windows1252.h"
 
 namespace windows {
+namespace {
+
+// A paragraph of a QTextDocument costs it far more than a character: one per line made the
+// final display of 100,000 lines take most of a second. Lines joined by a line separator look
+// the same and read back the same (toPlainText gives '\n' for it); a paragraph still ends every
+// so many lines, so that laying one out for the screen stays cheap. A text box knows the exact
+// line count only of the paragraphs it has laid out, so the scroll bar of a big display is an
+// estimate either way; below the threshold every line stays a paragraph of its own.
+constexpr int kLinesPerParagraph = 16;
+constexpr qsizetype kGroupedFromLines = 4096;
+
+}  // namespace
 
 QString FromCardfileText(std::string_view bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const char byte : bytes) {
-    text += QChar(
-        static_cast<char16_t>(pandrel::Windows1252ToUnicode(static_cast<unsigned char>(byte))));
+  static const auto kCharacters = [] {
+    std::array<QChar, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      table[static_cast<std::size_t>(byte)] = QChar(
+          static_cast<char16_t>(pandrel::Windows1252ToUnicode(static_cast<unsigned char>(byte))));
+    }
+    return table;
+  }();
+  // Written in place: a record display can hold megabytes.
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char byte : bytes) *out++ = kCharacters[static_cast<unsigned char>(byte)];
+  return text;
+}
+
+QString RecordDisplayText(std::string_view blocks) {
+  QString text = forms::DisplayText(FromCardfileText(blocks));
+  if (text.count(u'\n') < kGroupedFromLines) return text;
+  QChar* c = text.data();
+  int lines = 0;
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {  // a final line break stays a paragraph's end
+    if (c[i] == u'\n' && ++lines % kLinesPerParagraph != 0) c[i] = QChar::LineSeparator;
   }
   return text;
 }

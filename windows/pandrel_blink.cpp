@@ -1,10 +1,24 @@
 #include "windows/pandrel_blink.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
 namespace windows {
 namespace {
+
+// Linux lets a sleeping thread wake up to 50 us late, to bundle wake-ups: a twentieth of every
+// 1 ms pulse. The pulse's timer is a precise one, and the thread it runs on is made to wake on
+// time.
+void WakeOnTime() {
+#ifdef __linux__
+  static const bool done = ::prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+  static_cast<void>(done);
+#endif
+}
 
 const forms::FormDesign kDesign{.caption = QStringLiteral("Importing!"),
                                 .left = 3420,
@@ -18,7 +32,9 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Importing!"),
 
 PandrelBlink::PandrelBlink(const Program& program) : forms::Form(kDesign) {
   setObjectName(QStringLiteral("pandrelBlink"));
-  setWindowState(Qt::WindowMinimized);
+  // Minimised without creating a native window, which setWindowState would, once per pulse.
+  overrideWindowState(Qt::WindowMinimized);
+  WakeOnTime();
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1);

@@ -1,6 +1,9 @@
 #include "windows/pandrel_import.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -32,6 +35,7 @@ const QColor kDarkBlue(0, 0, 128);
 const QColor kGrey(192, 192, 192);
 const QColor kLightYellow(255, 255, 192);
 constexpr char kScratchFileName[] = "pandrel.tmp";
+constexpr qint64 kFrameMs = 16;  // a screen's frame at 60 Hz
 
 const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manager"),
                                 .left = 1935,
@@ -52,6 +56,59 @@ forms::Label* StatusLabel(QWidget* parent) {
 QString Number(std::int64_t value) {
   return QString::number(value);
 }
+
+// With thousands of titles, measuring every line again each time one is added (as a list does
+// whose lines may differ in size) costs more than the pulse that follows. So the list lays all
+// lines out alike, at the size this delegate gives: one line high, as wide as the widest title
+// listed, so that a long title still scrolls into view. A title's width is taken as the sum of
+// its characters' advances, which the font keeps at hand, rather than from a layout of the whole
+// text: the same but for kerning, which draws a pair a pixel closer at most.
+class TitleLines final : public QStyledItemDelegate {
+ public:
+  explicit TitleLines(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(this);
+    const QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { Measure(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { MeasureAll(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { MeasureAll(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { MeasureAll(); });
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!line_.isValid()) {
+      // The style's margins and the height of one line, from the first one-line title asked for.
+      const QString text = index.data().toString();
+      const QSize size = QStyledItemDelegate::sizeHint(option, index);
+      if (text.contains(u'\n')) return size.expandedTo(QSize(widest_, 0));
+      line_ = QSize(size.width() - Width(text), size.height());
+    }
+    return {line_.width() + widest_, line_.height()};
+  }
+
+ private:
+  int Width(const QString& text) const {
+    const QFontMetrics metrics = list_->fontMetrics();
+    int width = 0;
+    for (const QChar c : text) width += metrics.horizontalAdvance(c);
+    return width;
+  }
+  void Measure(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+      widest_ = std::max(widest_, Width(list_->item(row)->text()));
+    }
+  }
+  void MeasureAll() {
+    widest_ = 0;
+    line_ = QSize();
+    Measure(0, list_->count() - 1);
+  }
+
+  QListWidget* list_;
+  int widest_ = 0;
+  mutable QSize line_;  // the width of the margins, the height of a line
+};
 
 }  // namespace
 
@@ -85,6 +142,7 @@ void PandrelImport::BuildControls() {
 
   List1 = Named(new QListWidget(this), "List1");
   List1->setSortingEnabled(false);
+  new TitleLines(List1);
   forms::PlaceTwips(List1, 240, 480, 2115, 2400);
 
   txtFileContents = Named(new QPlainTextEdit(this), "txtFileContents");
@@ -193,14 +251,53 @@ void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
 }
 
 void PandrelImport::RecordBlockShown(std::string_view block) {
-  txtFileContents->setPlainText(forms::DisplayText(FromCardfileText(block)));
+  // The box holds each record's block as it comes, but lays it out only for a frame's painting:
+  // its layout's news waits for LayOutDisplay. The document's own setPlainText spares the
+  // box's, which selects and reformats the whole text once more.
+  QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
+  {
+    const QSignalBlocker quiet(layout);
+    txtFileContents->document()->setPlainText(forms::DisplayText(FromCardfileText(block)));
+  }
+  display_layout_stale_ = true;
+}
+
+void PandrelImport::ShowAllBlocks(std::string& collected) {
+  const QString text = RecordDisplayText(collected);
+  std::string().swap(collected);  // megabytes that are not needed twice
+  txtFileContents->setPlainText(text);
 }
 
 void PandrelImport::BusyPulse() {
+  // A pulse comes every millisecond, a screen shows a frame every 16 or so, and painting this
+  // window costs most of a millisecond: it is painted in the pulses a frame falls due in, with
+  // every change since the last one. Timers tick in every pulse.
+  const bool frame_due = !last_frame_.isValid() || last_frame_.hasExpired(kFrameMs);
+  if (frame_due) {
+    last_frame_.start();
+    LayOutDisplay();
+  }
+  setUpdatesEnabled(frame_due);
   program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
 }
 
+// Tells the record display what the blocks shown since the last frame did to its layout, so that
+// it sets its scroll bar and repaints with the next frame.
+void PandrelImport::LayOutDisplay() {
+  if (!display_layout_stale_) return;
+  display_layout_stale_ = false;
+  QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
+  emit layout->documentSizeChanged(layout->documentSize());
+}
+
+void PandrelImport::PaintAsAlways() {
+  LayOutDisplay();
+  setUpdatesEnabled(true);
+  last_frame_.invalidate();
+}
+
 pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
+  PaintAsAlways();  // the run asked about is on screen behind the question
   const int answer = forms::MsgBox(FromCardfileText(question.text),
                                    forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
                                    FromCardfileText(question.title));
@@ -243,13 +340,14 @@ void PandrelImport::ImportClick() {
   try {
     outcome = pandrel::RunAutomaticImport(program_.ImportFilePath(), context);
   } catch (const std::exception& error) {
+    PaintAsAlways();
     ShowImportError(error);
     return;
   }
+  PaintAsAlways();
 
   const QString name = SelectedFileName();
-  txtFileContents->setPlainText(
-      forms::DisplayText(FromCardfileText(outcome.texts.collected_display)));
+  ShowAllBlocks(outcome.texts.collected_display);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
   if (outcome.succeeded) {
@@ -283,12 +381,13 @@ void PandrelImport::ManualImportClick() {
   try {
     outcome = pandrel::RunManualImport(program_.ImportFilePath(), context);
   } catch (const std::exception& error) {
+    PaintAsAlways();
     ShowImportError(error);
     return;
   }
+  PaintAsAlways();
 
-  txtFileContents->setPlainText(
-      forms::DisplayText(FromCardfileText(outcome.runs.collected_display)));
+  ShowAllBlocks(outcome.runs.collected_display);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
   program_.pandrelBlink.Unload();

@@ -9,4 +9,9 @@ namespace windows {
 // included, handed on as plain text.
 QString FromCardfileText(std::string_view bytes);
 
+// The record display's text for record blocks as the imports collect them: as DisplayText shows
+// their FromCardfileText, with its lines grouped into paragraphs for a text box to take in
+// quickly. The box shows it and gives it back (toPlainText) just the same.
+QString RecordDisplayText(std::string_view blocks);
+
 }  // namespace windows

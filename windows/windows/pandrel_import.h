@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
 #include "forms/controls.h"
 #include "forms/form.h"
@@ -71,8 +73,16 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void Blink();
   void ShowImportError(const std::exception& error);
   QString SelectedFileName() const;
+  // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
+  // it must behind a message box and once the import is over.
+  void PaintAsAlways();
+  // The completion's record display: every block the import collected, given up afterwards.
+  void ShowAllBlocks(std::string& collected);
+  void LayOutDisplay();
 
   Program& program_;
+  QElapsedTimer last_frame_;  // when a pulse last painted the window
+  bool display_layout_stale_ = false;
 };
 
 }  // namespace windows
