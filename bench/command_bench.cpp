@@ -1,0 +1,239 @@
+// crd2pandrel's figures: the whole process against the floor of reading and writing once, its
+// growth with the file, its peak memory and its start.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "bench_support.h"
+#include "cardfile_builder.h"
+#include "pandrel/cardfile_format.h"
+
+#ifndef CRD2PANDREL_PATH
+#error "CRD2PANDREL_PATH must name the built command"
+#endif
+#ifndef FLOOR_PATH
+#error "FLOOR_PATH must name the built floor program"
+#endif
+
+namespace pandrel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kWallBudgetMs = 30;
+constexpr double kFloorFactor = 2;
+constexpr double kLinearFactor = 1.3;
+constexpr double kMemoryHeadroomKb = 16 * 1024;
+constexpr double kVersionBudgetMs = 5;
+
+struct Fixture {
+  fs::path path;
+  std::int64_t bytes = 0;
+  std::int64_t cards = 0;
+};
+
+std::int64_t AnnouncedCards(const std::string& cardfile) {
+  return static_cast<unsigned char>(cardfile[format::kCardCountOffset]) |
+         static_cast<unsigned char>(cardfile[format::kCardCountOffset + 1]) << 8;
+}
+
+void Remove(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+std::vector<std::string> CommandLine(const Fixture& input, const fs::path& output, bool manual) {
+  std::vector<std::string> argv = {CRD2PANDREL_PATH, input.path.string(), "-o", output.string()};
+  if (manual) argv.insert(argv.end(), {"--manual", "--answer", "cancel"});
+  return argv;
+}
+
+struct Comparison {
+  double command_ms = 0;
+  double floor_ms = 0;
+  std::int64_t peak_kb = 0;
+  bool output_right = true;
+};
+
+// The command and the floor in turns, so that both meet the same state of the machine.
+Comparison AgainstFloor(const Fixture& input, const fs::path& folder, bool manual, int rounds) {
+  const fs::path output = folder / "out.pandrel";
+  const fs::path floor_output = folder / "floor.pandrel";
+  const std::int64_t output_bytes = input.cards * static_cast<std::int64_t>(format::kRecordSize);
+  std::vector<double> command, floor;
+  Comparison result;
+  for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches up
+    Remove(output);
+    const ProcessResult run = RunProcess(CommandLine(input, output, manual));
+    std::error_code error;
+    result.output_right = result.output_right && run.exit_code == 0 &&
+                          static_cast<std::int64_t>(fs::file_size(output, error)) == output_bytes;
+    Remove(floor_output);
+    const ProcessResult base = RunProcess(
+        {FLOOR_PATH, input.path.string(), floor_output.string(), std::to_string(output_bytes)});
+    if (round == 0) continue;
+    command.push_back(run.wall_ms);
+    floor.push_back(base.wall_ms);
+    result.peak_kb = std::max(result.peak_kb, run.peak_kb);
+  }
+  Remove(output);
+  Remove(floor_output);
+  result.command_ms = Median(command);
+  result.floor_ms = Median(floor);
+  return result;
+}
+
+// The whole command, run after run: its median time and the highest peak memory of any run.
+struct Runs {
+  double median_ms = 0;
+  std::int64_t peak_kb = 0;
+  bool succeeded = true;
+};
+
+Runs RunCommand(const Fixture& input, const fs::path& folder, bool manual, int rounds) {
+  const fs::path output = folder / "runs.pandrel";
+  std::vector<double> times;
+  Runs runs;
+  for (int round = 0; round <= rounds; ++round) {
+    Remove(output);
+    const ProcessResult run = RunProcess(CommandLine(input, output, manual));
+    runs.succeeded = runs.succeeded && run.exit_code == 0;
+    runs.peak_kb = std::max(runs.peak_kb, run.peak_kb);
+    if (round > 0) times.push_back(run.wall_ms);
+  }
+  Remove(output);
+  runs.median_ms = Median(times);
+  return runs;
+}
+
+std::string Versus(double measured, const char* what, double reference) {
+  return Milliseconds(measured) + " (" + what + " " + Milliseconds(reference) + ")";
+}
+
+bool PrintWallRows(const char* mode, const Comparison& c) {
+  bool met = true;
+  met &= PrintRow({std::string("crd2pandrel ") + mode + ", 20,000 cards: wall", "<= 30 ms",
+                   Milliseconds(c.command_ms), c.command_ms / kWallBudgetMs, 1});
+  met &= PrintRow({std::string("crd2pandrel ") + mode + ", 20,000 cards: against the floor",
+                   "<= 2 x floor", Versus(c.command_ms, "floor", c.floor_ms),
+                   c.command_ms / c.floor_ms, kFloorFactor});
+  if (!c.output_right) {
+    std::printf("crd2pandrel %s did not write the expected %s\n", mode, "card record file");
+    met = false;
+  }
+  return met;
+}
+
+bool PrintPeakRow(const std::string& figure, const Fixture& input, const Runs& peak) {
+  const double budget_kb = static_cast<double>(input.bytes) / 1024.0 + kMemoryHeadroomKb;
+  const bool met = PrintRow({figure, "<= input + 16 MB (" + Megabytes(budget_kb) + ")",
+                             Megabytes(static_cast<double>(peak.peak_kb)),
+                             static_cast<double>(peak.peak_kb) / budget_kb, 1});
+  if (!peak.succeeded) std::printf("%s: the conversion failed\n", figure.c_str());
+  return met && peak.succeeded;
+}
+
+bool PrintGrowthRows(const std::string& what, const Runs& small, const Runs& big, double factor) {
+  const auto peak_small = static_cast<double>(small.peak_kb);
+  const auto peak_big = static_cast<double>(big.peak_kb);
+  bool met = PrintRow({"growth, " + what + ": time", "<= 1.3 x linear",
+                       Milliseconds(small.median_ms) + " -> " + Milliseconds(big.median_ms),
+                       big.median_ms / small.median_ms / factor, kLinearFactor});
+  met &= PrintRow({"growth, " + what + ": peak memory", "<= 1.3 x linear",
+                   Megabytes(peak_small) + " -> " + Megabytes(peak_big),
+                   peak_big / peak_small / factor, kLinearFactor});
+  if (!small.succeeded || !big.succeeded) {
+    std::printf("growth, %s: a conversion failed\n", what.c_str());
+    met = false;
+  }
+  return met;
+}
+
+// Written by a child process: peak memory is read from each child when it ends, and a child
+// started by a process that once held hundreds of megabytes of fixtures would inherit that
+// high-water mark across its exec.
+void WriteFixtures(const fs::path& folder) {
+  const auto write = [&folder](const char* name, const std::string& bytes) {
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
+  };
+  write("cards20000.crd", GeneratedCardfile(20000));
+  write("cards2000.crd", GeneratedCardfile(2000));
+  write("long10.crd", LongTextCardfile(10'000'000));
+  write("long100.crd", LongTextCardfile(100'000'000));
+}
+
+Fixture Existing(const fs::path& folder, const char* name) {
+  Fixture fixture;
+  fixture.path = folder / name;
+  fixture.bytes = static_cast<std::int64_t>(fs::file_size(fixture.path));
+  std::string head(format::kIndexOffset, '\0');
+  std::ifstream(fixture.path, std::ios::binary)
+      .read(head.data(), static_cast<std::streamsize>(head.size()));
+  fixture.cards = AnnouncedCards(head);
+  return fixture;
+}
+
+int Run(const char* self, int rounds) {
+  const testing::TempFolder folder;
+  if (RunProcess({self, "--fixtures", folder.path().string()}).exit_code != 0) {
+    throw std::runtime_error("cannot write the benchmark Cardfiles");
+  }
+  const Fixture cards20000 = Existing(folder.path(), "cards20000.crd");
+  const Fixture cards2000 = Existing(folder.path(), "cards2000.crd");
+  const Fixture mb10 = Existing(folder.path(), "long10.crd");
+  const Fixture mb100 = Existing(folder.path(), "long100.crd");
+
+  bool met = true;
+  met &= PrintWallRows("automatic", AgainstFloor(cards20000, folder.path(), false, rounds));
+  met &= PrintWallRows("manual --answer cancel",
+                       AgainstFloor(cards20000, folder.path(), true, rounds));
+
+  const Runs auto_small = RunCommand(cards2000, folder.path(), false, rounds);
+  const Runs auto_big = RunCommand(cards20000, folder.path(), false, rounds);
+  met &= PrintGrowthRows("automatic, 2,000 -> 20,000 cards", auto_small, auto_big, 10);
+  const Runs manual_20000 = RunCommand(cards20000, folder.path(), true, rounds);
+  const Runs manual_small = RunCommand(mb10, folder.path(), true, rounds);
+  const Runs manual_big = RunCommand(mb100, folder.path(), true, std::max(3, rounds / 3));
+  met &= PrintGrowthRows("manual, 10 MB -> 100 MB", manual_small, manual_big,
+                         static_cast<double>(mb100.bytes) / static_cast<double>(mb10.bytes));
+  met &= PrintPeakRow("crd2pandrel automatic, 20,000 cards: peak memory", cards20000, auto_big);
+  met &= PrintPeakRow("crd2pandrel manual, 20,000 cards: peak memory", cards20000, manual_20000);
+  met &= PrintPeakRow("crd2pandrel manual, 100 MB: peak memory", mb100, manual_big);
+
+  std::vector<double> version;
+  for (int round = 0; round <= 4 * rounds; ++round) {
+    const ProcessResult run = RunProcess({CRD2PANDREL_PATH, "--version"});
+    if (round > 0) version.push_back(run.wall_ms);
+  }
+  const double version_ms = Median(version);
+  met &= PrintRow({"crd2pandrel --version", "<= 5 ms", Milliseconds(version_ms),
+                   version_ms / kVersionBudgetMs, 1});
+
+  return met ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pandrel::bench
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 3 && std::string_view(argv[1]) == "--fixtures") {
+      pandrel::bench::WriteFixtures(argv[2]);
+      return 0;
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    return pandrel::bench::Run(argv[0], rounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "command_bench: %s\n", error.what());
+    return 2;
+  }
+}

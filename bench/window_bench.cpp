@@ -1,0 +1,266 @@
+// The windows' figures, headless: the automatic import in the real import manager window against
+// its pulse floor, the final display and the title list of a 20,000-card import, the program's
+// peak memory on it, and the start until the file selection window is on screen.
+//
+// Each figure runs in a child process of this program, so that its start and its peak memory
+// are its own: `window_bench startup`, `window_bench import FOLDER NAME [--scroll]`;
+// `window_bench fixtures FOLDER` writes the Cardfiles, to run a child by hand under a profiler.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_support.h"
+#include "cardfile_builder.h"
+#include "forms/form.h"
+#include "forms/message_box.h"
+#include "windows/pandrel_blink.h"
+#include "windows/pandrel_import.h"
+#include "windows/pandrel_import_file_open.h"
+#include "windows/program.h"
+
+namespace pandrel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPulseMs = 1;  // the busy pulse's timer period
+constexpr double kPulseFactor = 1.2;
+constexpr double kFinalDisplayBudgetMs = 200;
+constexpr double kFrameBudgetMs = 16;  // one frame at 60 Hz: a scroll slower than that stalls
+constexpr double kStartBudgetMs = 150;
+constexpr double kProgramMemoryBudgetKb = 80 * 1024;
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// --- The children ---------------------------------------------------------------------------
+
+// As the program starts (app/main.cpp), until the file selection window has been painted.
+class FirstPaint final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !reported_) {
+      reported_ = true;
+      // After this paint has been delivered, the window is on screen.
+      QMetaObject::invokeMethod(
+          this,
+          [] {
+            std::puts("shown");
+            std::fflush(stdout);
+            std::_Exit(0);
+          },
+          Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool reported_ = false;
+};
+
+int StartupChild(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pandrel Import Manager"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  windows::Program program;
+  FirstPaint first_paint;
+  windows::PandrelImportFileOpen& window = program.pandrelImportFileOpen.Load();
+  window.installEventFilter(&first_paint);
+  window.Show();
+  return QApplication::exec();
+}
+
+// Every message box is answered OK at once: nothing may wait for a person.
+class AnswerEverything final : public forms::MessageBoxService {
+ public:
+  int Show(const QString&, int, const QString&) override { return forms::msgbox::kOk; }
+};
+
+int ImportChild(int argc, char** argv, const fs::path& folder, const std::string& name,
+                bool scroll) {
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  AnswerEverything answers;
+  const forms::ScopedMessageBoxService scripted(answers);
+  windows::Program program(WorkingDirectoryTable{{folder}, folder});
+
+  int pulses = 0;
+  double inside_ms = 0;  // from each pulse window's load to its unload
+  auto last_pulse_end = std::chrono::steady_clock::now();
+  QObject::connect(&program, &windows::Program::FormLoaded, [&](forms::Form* form) {
+    if (qobject_cast<windows::PandrelBlink*>(form) == nullptr) return;
+    ++pulses;
+    const auto loaded = std::chrono::steady_clock::now();
+    QObject::connect(form, &forms::Form::Unloaded, [&last_pulse_end, &inside_ms, loaded] {
+      last_pulse_end = std::chrono::steady_clock::now();
+      inside_ms += std::chrono::duration<double, std::milli>(last_pulse_end - loaded).count();
+    });
+  });
+
+  // Through the file selection window, as a person would.
+  windows::PandrelImportFileOpen& open = program.pandrelImportFileOpen.Load();
+  open.Show();
+  open.Dir1->SetPath(windows::FromPath(folder));
+  const auto items = open.File1->findItems(QString::fromStdString(name), Qt::MatchExactly);
+  if (items.size() != 1) throw std::runtime_error(name + " is not listed");
+  open.File1->setCurrentItem(items.front());
+  open.cmdOpen->click();
+  windows::PandrelImport* manager = program.pandrelImport.Get();
+  if (manager == nullptr) throw std::runtime_error("the import manager did not open");
+  QApplication::processEvents();
+
+  const auto start = std::chrono::steady_clock::now();
+  manager->cmdImport->click();
+  manager->repaint();  // the final display, on screen
+  const double import_ms = MsSince(start);
+  const double final_display_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last_pulse_end)
+          .count();
+
+  std::printf("import_ms %f\npulses %d\nfinal_display_ms %f\ncards %s\npulse_windows_ms %f\n",
+              import_ms, pulses, final_display_ms,
+              manager->lblGettingRecord->Caption().toStdString().c_str(), inside_ms);
+
+  if (scroll) {
+    // Page by page through the whole list, then the long jumps; each step painted at once.
+    QScrollBar* bar = manager->List1->verticalScrollBar();
+    std::vector<int> positions;
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
+      positions.push_back(value);
+    }
+    positions.insert(positions.end(), {bar->maximum(), 0, bar->maximum() / 2, bar->maximum()});
+    double worst = 0;
+    for (const int value : positions) {
+      const auto step = std::chrono::steady_clock::now();
+      bar->setValue(value);
+      manager->List1->viewport()->repaint();
+      worst = std::max(worst, MsSince(step));
+    }
+    std::printf("scroll_steps %zu\nscroll_worst_ms %f\nlist_rows %d\n", positions.size(), worst,
+                manager->List1->count());
+  }
+  std::fflush(stdout);
+  std::_Exit(0);  // the figures are taken; tearing the windows down is not one of them
+}
+
+// --- The parent -----------------------------------------------------------------------------
+
+std::map<std::string, std::string> Figures(const std::string& out) {
+  std::map<std::string, std::string> figures;
+  std::istringstream lines(out);
+  std::string key, value;
+  while (lines >> key && std::getline(lines >> std::ws, value)) figures[key] = value;
+  return figures;
+}
+
+double Number(const std::map<std::string, std::string>& figures, const std::string& key) {
+  const auto found = figures.find(key);
+  if (found == figures.end()) throw std::runtime_error("the import child gave no " + key);
+  return std::stod(found->second);
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteFixtures(const fs::path& folder) {
+  // Like the shared sample many-cards.crd: 700 cards of short texts.
+  WriteFile(folder / "cards700.crd", GeneratedCardfile(700, 20, 90));
+  WriteFile(folder / "cards20000.crd", GeneratedCardfile(20000));
+}
+
+int Run(const std::string& self, int rounds) {
+  const testing::TempFolder folder;
+  WriteFixtures(folder.path());
+  bool met = true;
+
+  std::vector<double> imports;
+  double pulses = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const ProcessResult run =
+        RunProcess({self, "import", folder.path().string(), "cards700.crd"}, true);
+    const auto figures = Figures(run.out);
+    if (run.exit_code != 0 || figures.at("cards") != "700 Cards") {
+      throw std::runtime_error("the 700-card import did not end with 700 Cards");
+    }
+    imports.push_back(Number(figures, "import_ms"));
+    pulses = Number(figures, "pulses");
+  }
+  const double import_ms = Median(imports);
+  const double floor_ms = pulses * kPulseMs;
+  met &= PrintRow({"windows: automatic import, 700 cards", "<= 1.2 x pulse floor",
+                   Milliseconds(import_ms) + " (" + std::to_string(static_cast<int>(pulses)) +
+                       " pulses: " + Milliseconds(floor_ms) + ")",
+                   import_ms / floor_ms, kPulseFactor});
+
+  const ProcessResult big =
+      RunProcess({self, "import", folder.path().string(), "cards20000.crd", "--scroll"}, true);
+  const auto figures = Figures(big.out);
+  if (big.exit_code != 0 || figures.at("cards") != "20000 Cards") {
+    throw std::runtime_error("the 20,000-card import did not end with 20000 Cards");
+  }
+  const double final_ms = Number(figures, "final_display_ms");
+  met &= PrintRow({"windows: final display of 20,000 record blocks", "<= 200 ms",
+                   Milliseconds(final_ms), final_ms / kFinalDisplayBudgetMs, 1});
+  const double worst = Number(figures, "scroll_worst_ms");
+  met &= PrintRow(
+      {"windows: 20,000 titles, slowest scroll step (" + figures.at("scroll_steps") + " steps)",
+       "<= 16 ms", Milliseconds(worst), worst / kFrameBudgetMs, 1});
+  met &= PrintRow({"windows: program's peak memory, 20,000-card import", "< 80 MB",
+                   Megabytes(static_cast<double>(big.peak_kb)),
+                   static_cast<double>(big.peak_kb) / kProgramMemoryBudgetKb, 1});
+
+  std::vector<double> starts;
+  for (int round = 0; round <= rounds; ++round) {
+    const ProcessResult run = RunProcess({self, "startup"}, true);
+    if (run.exit_code != 0 || run.out != "shown\n") {
+      throw std::runtime_error("the file selection window was not shown");
+    }
+    if (round > 0) starts.push_back(run.first_out_ms);
+  }
+  const double start_ms = Median(starts);
+  met &= PrintRow({"windows: start until the file selection window is shown", "<= 150 ms",
+                   Milliseconds(start_ms), start_ms / kStartBudgetMs, 1});
+  return met ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pandrel::bench
+
+int main(int argc, char** argv) {
+  try {
+    // Headless, whatever display the caller has.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string_view role = argc > 1 ? argv[1] : "";
+    if (role == "startup") return pandrel::bench::StartupChild(argc, argv);
+    if (role == "fixtures" && argc == 3) {  // for profiling a child by hand
+      pandrel::bench::WriteFixtures(argv[2]);
+      return 0;
+    }
+    if (role == "import" && argc >= 4) {
+      const bool scroll = argc > 4 && std::string_view(argv[4]) == "--scroll";
+      return pandrel::bench::ImportChild(argc, argv, argv[2], argv[3], scroll);
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    return pandrel::bench::Run(std::filesystem::read_symlink("/proc/self/exe").string(), rounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "window_bench: %s\n", error.what());
+    return 2;
+  }
+}
