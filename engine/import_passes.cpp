@@ -238,12 +238,23 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   return result;
 }
 
-AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context) {
+namespace {
+
+// Every import starts clean: no count and no record left from earlier work, so its texts land
+// beside its own titles. The old records go before the Cardfile is read, as the buttons did.
+Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context) {
   context.state.CardsSaved = 0;
   context.records.Clear();
-  const Cardfile cardfile = Cardfile::Load(cardfile_path);
+  Cardfile cardfile = Cardfile::Load(cardfile_path);
   context.records.Reserve(ReadCardCount(cardfile));
+  return cardfile;
+}
+
+}  // namespace
+
+AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
+                                          ImportContext& context) {
+  const Cardfile cardfile = StartImport(cardfile_path, context);
   AutomaticImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
@@ -254,10 +265,7 @@ AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_
 
 ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
                                     ImportContext& context) {
-  context.state.CardsSaved = 0;
-  context.records.Clear();
-  const Cardfile cardfile = Cardfile::Load(cardfile_path);
-  context.records.Reserve(ReadCardCount(cardfile));
+  const Cardfile cardfile = StartImport(cardfile_path, context);
   ManualImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
