@@ -72,13 +72,23 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
 
-TEST_F(WindowsTest, OkayNeverReplacesAFileAndLosesNothing) {
-  PandrelImport& manager =
-      OpenManager("two.crd", CardfileBuilder().Card("A", "one").Card("B", "two").Build());
-  Click(manager.cmdImport);
-  const std::string records = ReadFile(Scratch());
-  Click(manager.cmdSave);
-  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+// An automatic import of two cards whose result Save as is about to save.
+class SaveAsTest : public WindowsTest {
+ protected:
+  PandrelImportFileSave& ImportAndSaveAs() {
+    manager_ = &OpenManager("two.crd", CardfileBuilder().Card("A", "one").Card("B", "two").Build());
+    Click(manager_->cmdImport);
+    records_ = ReadFile(Scratch());
+    Click(manager_->cmdSave);
+    return *program().pandrelImportFileSave.Get();
+  }
+
+  PandrelImport* manager_ = nullptr;
+  std::string records_;  // the scratch file as the import left it
+};
+
+TEST_F(SaveAsTest, OkayNeverReplacesAFileAndLosesNothing) {
+  PandrelImportFileSave& save = ImportAndSaveAs();
 
   const struct {
     const char* situation;
@@ -96,7 +106,7 @@ TEST_F(WindowsTest, OkayNeverReplacesAFileAndLosesNothing) {
     EXPECT_EQ(boxes_.shown().back().text, "File already exists");
     EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
     EXPECT_EQ(boxes_.shown().back().style, 64);
-    EXPECT_EQ(ReadFile(Scratch()), records);
+    EXPECT_EQ(ReadFile(Scratch()), records_);
     EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
     EXPECT_TRUE(program().pandrelImportFileSave.IsLoaded());
     EXPECT_EQ(save.txtFileDelete->text(), failure.name);
@@ -104,14 +114,14 @@ TEST_F(WindowsTest, OkayNeverReplacesAFileAndLosesNothing) {
   }
 
   // Back deletes the scratch file while Save As stays open: Okay then fails the same way.
-  Click(manager.Picture2);
+  Click(manager_->Picture2);
   save.txtFileDelete->setText("late.pandrel");
   Click(save.cmdOkay);
   EXPECT_EQ(boxes_.shown().back().text, "File already exists");
   EXPECT_FALSE(std::filesystem::exists(folder().path() / "late.pandrel"));
 }
 
-TEST_F(WindowsTest, OkayMovesTheFileToAnotherFileSystem) {
+TEST_F(SaveAsTest, OkayMovesTheFileToAnotherFileSystem) {
   const std::filesystem::path shm = "/dev/shm";
   struct stat here {
   }, there{};
@@ -119,13 +129,7 @@ TEST_F(WindowsTest, OkayMovesTheFileToAnotherFileSystem) {
       here.st_dev == there.st_dev || ::access(shm.c_str(), W_OK) != 0) {
     GTEST_SKIP() << "no writable folder on another file system than " << folder().path();
   }
-  const TempFolder cleanup;  // not used for the target; the target is removed below
-  PandrelImport& manager =
-      OpenManager("two.crd", CardfileBuilder().Card("A", "one").Card("B", "two").Build());
-  Click(manager.cmdImport);
-  const std::string records = ReadFile(Scratch());
-  Click(manager.cmdSave);
-  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+  PandrelImportFileSave& save = ImportAndSaveAs();
   const std::filesystem::path target =
       shm / ("pandrel-test-" + std::to_string(::getpid()) + ".pandrel");
   save.Dir1->SetPath(FromPath(shm));
@@ -133,7 +137,7 @@ TEST_F(WindowsTest, OkayMovesTheFileToAnotherFileSystem) {
   Click(save.cmdOkay);
   const std::string moved = std::filesystem::exists(target) ? ReadFile(target) : std::string();
   std::filesystem::remove(target);
-  EXPECT_EQ(moved, records);
+  EXPECT_EQ(moved, records_);
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
 }
 
