@@ -15,8 +15,11 @@ all: build
 setup:
 	@scripts/setup
 
+# The options are given every time, so that a build folder configured otherwise before cannot
+# leave the windows or their tests out.
 build: setup
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DPANDREL_WINDOWS=ON -DPANDREL_TESTS=ON \
+	  -DPANDREL_SANITIZE=OFF >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
