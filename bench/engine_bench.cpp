@@ -80,8 +80,8 @@ BENCHMARK(BM_AutomaticTextPass)
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond);
 
-void BM_ManualScan(benchmark::State& state) {
-  const Cardfile& cardfile = Generated(static_cast<int>(state.range(0)));
+// The byte scan alone, again and again over one Cardfile whose titles were passed once.
+void ScanRepeatedly(benchmark::State& state, const Cardfile& cardfile) {
   QuietView view;
   MemoryRecordStore records;
   ImportState import_state;
@@ -93,20 +93,15 @@ void BM_ManualScan(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * cardfile.size());
 }
+
+void BM_ManualScan(benchmark::State& state) {
+  ScanRepeatedly(state, Generated(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_ManualScan)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ManualScanLongTexts(benchmark::State& state) {
   static const Cardfile cardfile = InMemory(LongTextCardfile(state.range(0) * 1'000'000));
-  QuietView view;
-  MemoryRecordStore records;
-  ImportState import_state;
-  ImportContext context{records, import_state, view};
-  const TitlePassResult titles = ImportTitles(cardfile, context);
-  for (auto _ : state) {
-    import_state.CardsSaved = 0;
-    benchmark::DoNotOptimize(ScanCardTexts(cardfile, titles, context));
-  }
-  state.SetBytesProcessed(state.iterations() * cardfile.size());
+  ScanRepeatedly(state, cardfile);
 }
 BENCHMARK(BM_ManualScanLongTexts)->Arg(10)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,8 @@
 namespace pandrel {
 namespace {
 
+using testing::FromText;
+
 namespace fs = std::filesystem;
 using testing::BadInput;
 using testing::BadInputOutcome;
@@ -28,10 +30,6 @@ using testing::CompleteRecord;
 using testing::ImportHarness;
 using testing::TitleRecord;
 using Kind = testing::ViewEvent::Kind;
-
-Cardfile FromText(std::string_view text) {
-  return Cardfile({text.begin(), text.end()});
-}
 
 // A hang would otherwise last until the test runner gives up on it.
 class Watchdog {

@@ -39,6 +39,11 @@ struct ImportHarness {
 };
 
 // The record blocks as Parts 1.3 and 1.4 spell them.
+// A Cardfile of exactly these bytes, without a file on disk.
+inline Cardfile FromText(std::string_view text) {
+  return Cardfile({text.begin(), text.end()});
+}
+
 inline std::string AutomaticBlock(std::int64_t n, std::string_view text) {
   return "Record  " + std::to_string(n) + "\r\n------------------\r\n" + std::string(text) +
          "\r\n\r\n";

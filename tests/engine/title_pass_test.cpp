@@ -13,15 +13,13 @@
 namespace pandrel {
 namespace {
 
+using testing::FromText;
+
 using testing::CardfileBuilder;
 using testing::ImportHarness;
 using testing::TitleRecord;
 using testing::ViewEvent;
 using Kind = testing::ViewEvent::Kind;
-
-Cardfile FromText(std::string_view text) {
-  return Cardfile({text.begin(), text.end()});
-}
 
 TEST(TitlePass, ListsWritesProgressesAndPulsesCardByCard) {
   const Cardfile cardfile = FromText(CardfileBuilder()
