@@ -14,6 +14,7 @@
 #include "crd2pandrel/conversion.h"
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
+#include "pandrel/messages.h"
 #include "pandrel/windows1252.h"
 
 #ifndef PANDREL_VERSION
@@ -216,7 +217,8 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   Options options;
   CLI::App app{"Converts Windows 3.x Cardfiles (.crd) into Pandrel card record files.",
                "crd2pandrel"};
-  app.set_version_flag("--version", std::string("crd2pandrel ") + PANDREL_VERSION);
+  app.set_version_flag("--version", std::string("crd2pandrel ") + PANDREL_VERSION + "\n" +
+                                        std::string(messages::kLicence));
   auto* inputs = app.add_option("CARDFILE", options.inputs, "Cardfiles to convert")->type_name("");
   auto* output = app.add_option("-o,--output", options.output,
                                 "The file to write for one CARDFILE, or an existing folder to "

@@ -10,5 +10,8 @@ inline constexpr std::string_view kLongRecord =
 inline constexpr std::string_view kLongRecordTitle = "Pandrel Import";
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
+// The last line of both programs' --version.
+inline constexpr std::string_view kLicence =
+    "MIT License, Copyright (c) 2026 The Pandrel Import Manager developers";
 
 }  // namespace pandrel::messages

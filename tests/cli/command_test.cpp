@@ -453,7 +453,9 @@ TEST(Usage, HelpAndVersion) {
 
   const CommandResult version = RunInProcess({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "crd2pandrel " PANDREL_VERSION "\n");
+  EXPECT_EQ(version.out, "crd2pandrel " PANDREL_VERSION
+                         "\nMIT License, Copyright (c) 2026 The Pandrel Import Manager "
+                         "developers\n");
 }
 
 // ---------------------------------------------------------------------------------------------
