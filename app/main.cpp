@@ -1,12 +1,23 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "forms/form.h"
+#include "pandrel/messages.h"
 #include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
 
+#ifndef PANDREL_VERSION
+#error "PANDREL_VERSION must hold the project's version"
+#endif
+
 namespace {
+
+constexpr int kExitUsage = 2;
 
 // Qt aborts with a long complaint when it finds no display; a user deserves one line instead.
 bool HasDisplay() {
@@ -17,9 +28,59 @@ bool HasDisplay() {
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+struct StartOptions {
+  QString cardfile;  // absolute, or empty to start with the file selection alone
+};
+
+// Reads the command line before any window exists, so that --help, --version and wrong usage
+// answer on the terminal, also where there is no display. Gives the exit status to end with,
+// or the options to start with.
+std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options) {
+  const QCoreApplication parsing(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Imports the cards of Windows 3.x Cardfiles into Pandrel."));
+  // Not addHelpOption: its --help-all offers Qt's own options, which this parser, running
+  // before the application, does not take.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays this help."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Displays the version and the licence."));
+  parser.addOptions({help, version});
+  parser.addPositionalArgument(
+      QStringLiteral("CARDFILE"),
+      QStringLiteral("The Cardfile to import, as if chosen in the file selection and selected."),
+      QStringLiteral("[CARDFILE]"));
+  const auto usage_error = [](const QString& reason) {
+    std::fprintf(stderr, "pandrel-import: %s\nTry 'pandrel-import --help' for more information.\n",
+                 qPrintable(reason));
+    return kExitUsage;
+  };
+  if (!parser.parse(QCoreApplication::arguments())) return usage_error(parser.errorText());
+  if (parser.isSet(help)) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return EXIT_SUCCESS;
+  }
+  if (parser.isSet(version)) {
+    std::printf("pandrel-import %s\n%.*s\n", PANDREL_VERSION,
+                static_cast<int>(pandrel::messages::kLicence.size()),
+                pandrel::messages::kLicence.data());
+    return EXIT_SUCCESS;
+  }
+  const QStringList cardfiles = parser.positionalArguments();
+  if (cardfiles.size() > 1) return usage_error(QStringLiteral("one CARDFILE at most"));
+  // Made absolute now: the import manager changes the current directory when it loads.
+  if (!cardfiles.isEmpty()) options.cardfile = QFileInfo(cardfiles.front()).absoluteFilePath();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartOptions options;
+  if (const std::optional<int> exit_status = ParseCommandLine(argc, argv, options)) {
+    return *exit_status;
+  }
   if (!HasDisplay()) {
     std::fputs(
         "pandrel-import: no display to show its windows on; start it from a desktop "
@@ -37,5 +98,13 @@ int main(int argc, char** argv) {
 
   windows::Program program;
   program.pandrelImportFileOpen.Load().Show();
+  if (!options.cardfile.isEmpty()) {
+    // From the event loop, as a click would come, so that its message boxes have one to run in.
+    QTimer::singleShot(0, &program, [&program, &options] {
+      if (auto* file_open = program.pandrelImportFileOpen.Get()) {
+        file_open->OpenCardfile(options.cardfile);
+      }
+    });
+  }
   return QApplication::exec();
 }

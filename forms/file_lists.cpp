@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -185,6 +186,18 @@ void FileList::SetPath(const QString& folder) {
 QString FileList::FileName() const {
   const QList<QListWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? QString() : selected.front()->data(kPathRole).toString();
+}
+
+void FileList::Choose(const QString& name) {
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->data(kPathRole).toString() == name) {
+      setCurrentRow(row);
+      return;
+    }
+  }
+  if (name.isEmpty() || !QFileInfo(QDir(path_).filePath(name)).isFile()) return;
+  addItem(Line(name, name, 0));
+  setCurrentItem(item(count() - 1));
 }
 
 QString JoinPath(const QString& folder, const QString& name) {

@@ -1,6 +1,7 @@
 #include "windows/pandrel_import_file_open.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -57,9 +58,26 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   connect(cmdOpen, &QPushButton::clicked, this, [this] { SelectClick(); });
 }
 
+void PandrelImportFileOpen::OpenCardfile(const QString& path) {
+  const QFileInfo file(path);
+  const QString folder = file.absolutePath();
+  try {
+    Drive1->SetDrive(folder);
+    Dir1->SetPath(folder);
+  } catch (const forms::NotReady&) {
+    // The lists stay where they were; the check below names the file and why it cannot be read.
+  }
+  File1->Choose(file.fileName());
+  Select(folder, file.fileName());
+}
+
 void PandrelImportFileOpen::SelectClick() {
-  program_.ImportPath = forms::JoinPath(Dir1->Path(), File1->FileName());
-  if (File1->FileName().isEmpty()) return;
+  Select(Dir1->Path(), File1->FileName());
+}
+
+void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
+  program_.ImportPath = forms::JoinPath(folder, name);
+  if (name.isEmpty()) return;
 
   bool is_cardfile = false;
   try {

@@ -74,6 +74,9 @@ class FileList : public QListWidget {
   QString Path() const { return path_; }
   void SetPath(const QString& folder);  // lists that folder's files; no file selected
   QString FileName() const;             // the selected name without folder, or empty
+  // Selects the line of `name`. An ordinary file of that name that the pattern or its being
+  // hidden leaves out gets a line of its own first, since it was chosen by name elsewhere.
+  void Choose(const QString& name);
 
  private:
   QString path_;

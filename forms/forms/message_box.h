@@ -58,6 +58,7 @@ class ScriptedMessageBoxes final : public MessageBoxService {
   int Show(const QString& text, int style, const QString& title) override;
 
   const std::vector<Shown>& shown() const { return shown_; }
+  void Clear() { shown_.clear(); }
   std::size_t unanswered() const { return answers_.size() - next_; }
 
  private:

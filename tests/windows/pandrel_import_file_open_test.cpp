@@ -60,6 +60,90 @@ TEST_F(WindowsTest, SelectRefusesAFileWithoutTheSignature) {
   EXPECT_FALSE(program().pandrelImport.IsLoaded());
 }
 
+TEST_F(WindowsTest, OpeningACardfileByNameSelectsItAndBackReturnsToIt) {
+  std::filesystem::create_directory(folder().path() / "DATA");
+  folder().Write("DATA/other.crd", CardfileBuilder().Card("Other", "two").Build());
+  folder().Write("DATA/ADDRESS.CRD", CardfileBuilder().Card("Alpha", "one").Build());
+  const QString folder_name = FromPath(folder().path() / "DATA");
+
+  PandrelImportFileOpen& window = FileOpen();
+  window.Show();
+  window.OpenCardfile(folder_name + "/ADDRESS.CRD");
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(program().ImportPath, folder_name + "/ADDRESS.CRD");
+  EXPECT_TRUE(window.isHidden());
+  ASSERT_NE(Manager(), nullptr);
+  EXPECT_TRUE(Manager()->isVisible());
+  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: ADDRESS.CRD");
+
+  Click(Manager()->Picture2);
+  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.Dir1->Path(), folder_name);
+  EXPECT_EQ(window.File1->Path(), folder_name);
+  EXPECT_EQ(window.File1->count(), 2);
+  EXPECT_EQ(window.File1->FileName(), "ADDRESS.CRD");
+}
+
+// Named on the command line, a file the list would not show is still the one imported.
+TEST_F(WindowsTest, OpeningACardfileByNameTakesItWhereTheListLeavesItOut) {
+  folder().Write("cards.bak", CardfileBuilder().Card("Alpha", "one").Build());
+  PandrelImportFileOpen& window = FileOpen();
+  window.Show();
+  window.OpenCardfile(FromPath(folder().path() / "cards.bak"));
+  EXPECT_TRUE(boxes_.shown().empty());
+  ASSERT_NE(Manager(), nullptr);
+  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: cards.bak");
+  EXPECT_EQ(window.File1->FileName(), "cards.bak");
+}
+
+// A file named on the command line meets the same check as one selected in the window, with
+// the same message, and the selection stays open after it.
+TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool deleted_after_listing;
+    const char* reason;  // after the path where the message names the file
+  };
+  const Case cases[] = {
+      {"records.crd", pandrel::testing::TitleRecord("Saved cards, not MGC"), false, nullptr},
+      {"empty.crd", "", false, nullptr},
+      {"gone.crd", CardfileBuilder().Card("Alpha", "one").Build(), true,
+       ": No such file or directory"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto path = folder().path() / row.name;
+    folder().Write(row.name, row.bytes);
+    PandrelImportFileOpen& window = FileOpen();
+    window.Show();
+    window.Dir1->SetPath(FromPath(folder().path()));
+    window.File1->SetPath(window.Dir1->Path());  // the folder is the same, so no Change lists it
+    const auto items = window.File1->findItems(row.name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    window.File1->setCurrentItem(items.front());
+    if (row.deleted_after_listing) std::filesystem::remove(path);
+    Click(window.cmdOpen);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+
+    window.OpenCardfile(FromPath(path));
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    const auto& through_window = boxes_.shown()[0];
+    const auto& by_name = boxes_.shown()[1];
+    EXPECT_EQ(by_name.text, through_window.text);
+    EXPECT_EQ(by_name.title, through_window.title);
+    EXPECT_EQ(by_name.style, through_window.style);
+    EXPECT_EQ(by_name.text, row.reason == nullptr ? QStringLiteral("Not a Windows 3.1 cardfile")
+                                                  : FromPath(path) + row.reason);
+    EXPECT_EQ(by_name.title, "Pandrel Import");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(program().pandrelImport.IsLoaded());
+    std::filesystem::remove(path);
+    boxes_.Clear();
+  }
+}
+
 TEST_F(WindowsTest, ADriveThatIsNotReadyCanBeRetriedOrGivenUp) {
   const TempFolder floppy;
   FakeVolumes volumes(FromPath(folder().path()), FromPath(floppy.path()));

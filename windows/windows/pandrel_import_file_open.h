@@ -17,6 +17,10 @@ class PandrelImportFileOpen final : public forms::Form {
  public:
   explicit PandrelImportFileOpen(Program& program);
 
+  // Chooses the drive, folder and file of `path` and presses Select, as the user would: the
+  // program started with a Cardfile to open.
+  void OpenCardfile(const QString& path);
+
   forms::DirectoryList* Dir1;
   forms::DriveList* Drive1;
   forms::FileList* File1;
@@ -24,6 +28,7 @@ class PandrelImportFileOpen final : public forms::Form {
 
  private:
   void SelectClick();
+  void Select(const QString& folder, const QString& name);
 
   Program& program_;
 };
