@@ -187,11 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"OffsetFarBeyond", WithDataOffset(kOne, 0xFFFFFFFF), true}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(AutomaticImport, PicturesSampleFailsThoughTheCountsAgree) {
-  const auto samples = testing::SamplesFolder();
-  if (!samples) GTEST_SKIP() << "no samples folder";
+TEST(AutomaticImport, APictureFailsTheImportThoughTheCountsAgree) {
   ImportHarness harness;
-  const auto outcome = RunAutomaticImport(*samples / "pictures.crd", harness.context);
+  CardSpec picture = PictureCard();
+  picture.text = "Company logo, 1992";
+  // The second text is found after the first was misread.
+  const auto path = harness.folder.Write(
+      "pictures.crd", CardfileBuilder().Card(picture).Card("Map", "Route to the office").Build());
+  const auto outcome = RunAutomaticImport(path, harness.context);
   EXPECT_EQ(outcome.texts.TextsFound, outcome.titles.CardCount);
   EXPECT_FALSE(outcome.succeeded);
 }

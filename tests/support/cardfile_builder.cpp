@@ -6,16 +6,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#ifndef PANDREL_SAMPLES_DIR
-#error "PANDREL_SAMPLES_DIR must name the shared samples folder"
-#endif
-
 namespace pandrel::testing {
 namespace {
 
 void PutLittleEndian(std::string& out, std::size_t offset, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) out[offset + static_cast<std::size_t>(i)] =
-      static_cast<char>((value >> (8 * i)) & 0xFF);
+  for (int i = 0; i < size; ++i)
+    out[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 void AppendLittleEndian(std::string& out, std::uint64_t value, int size) {
@@ -104,13 +100,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
-}
-
-std::optional<std::filesystem::path> SamplesFolder() {
-  const std::filesystem::path folder = PANDREL_SAMPLES_DIR;
-  std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return folder;
-  return std::nullopt;
 }
 
 std::string TitleRecord(std::string_view title) {

@@ -12,9 +12,9 @@
 namespace pandrel::testing {
 
 struct CardSpec {
-  std::string title;          // at most 40 bytes; written zero-terminated into the index line
-  std::string text;           // the card text, without terminator
-  std::string picture;        // raw bytes between picture length and text length
+  std::string title;    // at most 40 bytes; written zero-terminated into the index line
+  std::string text;     // the card text, without terminator
+  std::string picture;  // raw bytes between picture length and text length
   std::uint16_t picture_length = 0;
   std::string title_leftover;  // bytes after the title's zero byte, as the real program leaves
 };
@@ -52,9 +52,6 @@ class TempFolder {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
-
-// The shared sample Cardfiles, where they lie beside the project; empty otherwise.
-std::optional<std::filesystem::path> SamplesFolder();
 
 // 332-byte records as the card record file holds them, for comparing whole files.
 std::string TitleRecord(std::string_view title);

@@ -1,0 +1,52 @@
+// Whole Cardfiles of the kinds real ones come in give the outcomes their table states.
+
+#include "example_cardfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cardfile_builder.h"
+#include "import_harness.h"
+#include "pandrel/cardfile.h"
+
+namespace pandrel {
+namespace {
+
+using testing::ExampleCardfile;
+using testing::ImportHarness;
+
+class Example : public ::testing::TestWithParam<ExampleCardfile> {
+ protected:
+  void SetUp() override { path_ = folder_.Write(GetParam().name, GetParam().bytes); }
+  testing::TempFolder folder_;
+  std::filesystem::path path_;
+};
+
+TEST_P(Example, ImportsAsItsTableStates) {
+  const ExampleCardfile& example = GetParam();
+  ASSERT_EQ(CheckCardfileSignature(path_), example.is_cardfile);
+  if (!example.is_cardfile) return;
+
+  ImportHarness automatic;
+  const auto outcome = RunAutomaticImport(path_, automatic.context);
+  EXPECT_EQ(outcome.titles.CardCount, example.cards);
+  EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+  EXPECT_EQ(automatic.state.CardsSaved, example.texts_saved);
+
+  ImportHarness manual;
+  const auto scan = RunManualImport(path_, manual.context);
+  EXPECT_EQ(scan.runs.RunsAccepted, example.runs_taken);
+  EXPECT_EQ(manual.view.questions.size(), example.questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Example, ::testing::ValuesIn(testing::ExampleCardfiles()),
+                         [](const auto& row) {
+                           std::string name = row.param.name;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace pandrel
