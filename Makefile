@@ -35,9 +35,10 @@ test-sanitize: setup
 	@ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
-# The Debian package, build/pandrel-import_VERSION_ARCH.deb: `sudo apt install ./build/pandrel-import_*.deb`.
-package: build
-	@cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package, build/pandrel-import_VERSION_ARCH.deb, by dpkg-buildpackage from a clean copy
+# of the source tree: `sudo apt install ./build/pandrel-import_*.deb`.
+package: setup
+	@JOBS=$(JOBS) scripts/package $(BUILD_DIR)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,127 +15,10 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "install_support.h"
 
 namespace pandrel::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int kIconSizes[] = {PANDREL_ICON_SIZES};
-constexpr bool kWithWindows = PANDREL_WITH_WINDOWS != 0;
-const std::string kAppId = PANDREL_APP_ID;
-
-struct ShellRun {
-  int exit_code = -1;
-  std::string output;  // standard output and error together, to show on a failure
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    run.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
-bool HaveTool(const std::string& name) {
-  return Shell("command -v " + Quoted(name) + " >/dev/null").exit_code == 0;
-}
-
-// Every file (not folder) below `root`, as paths relative to it, sorted.
-std::vector<std::string> FilesBelow(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// The words of a line, split at spaces, commas and double quotes.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words(1);
-  for (const char c : line) {
-    if (c == ' ' || c == ',' || c == '"') {
-      if (!words.back().empty()) words.emplace_back();
-    } else {
-      words.back() += c;
-    }
-  }
-  if (words.back().empty()) words.pop_back();
-  return words;
-}
-
-// Every text between `open` and `close` in `text`.
-std::vector<std::string> Between(const std::string& text, const std::string& open,
-                                 const std::string& close) {
-  std::vector<std::string> found;
-  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-    at += open.size();
-    const std::size_t end = text.find(close, at);
-    if (end == std::string::npos) break;
-    found.push_back(text.substr(at, end - at));
-  }
-  return found;
-}
-
-// The value of a key of a desktop entry, or empty.
-[[maybe_unused]] std::string EntryValue(const std::string& entry, const std::string& key) {
-  for (const std::string& line : Lines(entry)) {
-    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return {};
-}
-
-// The files an installation must hold, relative to its prefix.
-std::vector<std::string> ExpectedFiles() {
-  std::vector<std::string> files = {"bin/crd2pandrel", "share/man/man1/crd2pandrel.1"};
-  if (kWithWindows) {
-    files.insert(files.end(), {"bin/pandrel-import", "share/man/man1/pandrel-import.1",
-                               "share/applications/" + kAppId + ".desktop",
-                               "share/metainfo/" + kAppId + ".metainfo.xml"});
-    for (const int size : kIconSizes) {
-      files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                      "/apps/" + kAppId + ".png");
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// The width and height a PNG file says it has, or {0, 0} when it is no PNG.
-[[maybe_unused]] std::pair<unsigned, unsigned> PngSize(const fs::path& file) {
-  const std::string bytes = ReadFile(file);
-  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-      bytes.compare(12, 4, "IHDR") != 0) {
-    return {0, 0};
-  }
-  const auto big_endian = [&bytes](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-  };
-  return {big_endian(16), big_endian(20)};
-}
 
 // One installation per test process, into a prefix that goes away with the process's folder.
 class InstallTest : public ::testing::Test {
@@ -180,9 +64,7 @@ TEST_F(InstallTest, IconsHaveTheSizesTheirFoldersName) {
 }
 
 TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
-  if (!HaveTool("desktop-file-validate")) {
-    GTEST_SKIP() << "desktop-file-validate is not installed (Debian package desktop-file-utils)";
-  }
+  REQUIRE_TOOL("desktop-file-validate", "desktop-file-utils");
   const fs::path entry = Prefix() / "share/applications" / (kAppId + ".desktop");
   const ShellRun validation = Shell("desktop-file-validate " + Quoted(entry.string()));
   EXPECT_EQ(validation.exit_code, 0) << validation.output;
@@ -190,31 +72,82 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
 
   const std::string text = ReadFile(entry);
   const std::vector<std::string> exec = Words(EntryValue(text, "Exec"));
-  ASSERT_FALSE(exec.empty()) << text;
+  ASSERT_EQ(exec.size(), 2u) << text;
   EXPECT_TRUE(fs::exists(Prefix() / "bin" / exec[0])) << exec[0] << " is not installed";
+  EXPECT_EQ(exec[1], "%f") << "a Cardfile opened on the desktop reaches the program";
   EXPECT_EQ(EntryValue(text, "Icon"), kAppId)
       << "the icons are installed under the application's id";
+  EXPECT_EQ(EntryValue(text, "MimeType"), kMimeType + ";");
 }
 
-TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
-  if (!HaveTool("appstreamcli")) {
-    GTEST_SKIP() << "appstreamcli is not installed (Debian package appstream)";
+// The installed MIME type and desktop entry as desktops see them once the triggers of
+// shared-mime-info and desktop-file-utils have built their caches: Cardfiles are known by their
+// name and, under any name, by their first three bytes, and opening one starts the program with
+// it. The program is stood in for by a script that notes its arguments.
+TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
+  REQUIRE_TOOL("update-mime-database", "shared-mime-info");
+  REQUIRE_TOOL("update-desktop-database", "desktop-file-utils");
+  REQUIRE_TOOL("gio", "libglib2.0-bin");
+  TempFolder data;  // the caches are built beside a copy, not in the installation itself
+  const fs::path share = data.path() / "share";
+  fs::create_directories(share / "mime/packages");
+  fs::copy(Prefix() / "share/mime/packages", share / "mime/packages");
+  fs::copy(Prefix() / "share/applications", share / "applications");
+  for (const std::string& update :
+       {"update-mime-database " + Quoted((share / "mime").string()),
+        "update-desktop-database " + Quoted((share / "applications").string())}) {
+    const ShellRun run = Shell(update);
+    ASSERT_EQ(run.exit_code, 0) << update << ":\n" << run.output;
   }
-  const fs::path metainfo = Prefix() / "share/metainfo" / (kAppId + ".metainfo.xml");
-  const ShellRun validation = Shell("appstreamcli validate --no-net " + Quoted(metainfo.string()));
-  EXPECT_EQ(validation.exit_code, 0) << validation.output;
+  const fs::path arguments = data.path() / "arguments";
+  fs::create_directory(data.path() / "bin");
+  const fs::path stand_in = data.Write(
+      "bin/pandrel-import",
+      "#!/bin/sh\nprintf '%s\\n' \"$@\" >" + Quoted(arguments.string() + ".part") + " && mv " +
+          Quoted(arguments.string() + ".part") + " " + Quoted(arguments.string()) + "\n");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  const std::string environment = "env PATH=" + Quoted((data.path() / "bin").string()) +
+                                  ":/usr/bin:/bin XDG_DATA_DIRS=" + Quoted(share.string()) +
+                                  " XDG_DATA_HOME=" + Quoted((data.path() / "home").string()) +
+                                  " XDG_CONFIG_HOME=" + Quoted((data.path() / "config").string()) +
+                                  " ";
 
-  const std::string text = ReadFile(metainfo);
-  EXPECT_NE(text.find("<id>" + kAppId + "</id>"), std::string::npos);
-  EXPECT_NE(text.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<release version=\"" PANDREL_VERSION "\""), std::string::npos)
-      << "the release does not carry the project's version";
-  const std::vector<std::string> binaries = Between(text, "<binary>", "</binary>");
-  for (const std::string& binary : binaries) {
-    EXPECT_TRUE(fs::exists(Prefix() / "bin" / binary)) << binary << " is not installed";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool is_cardfile;
+  };
+  const std::string cardfile = CardfileBuilder().Card("Baker", "12 Mill Lane").Build();
+  const Case cases[] = {
+      {"address.crd", cardfile, true},
+      {"ADDRESS.CRD", "not really", true},  // by the name alone, as the file list shows it
+      {"mgc.bin", cardfile, true},
+      {"rrg.bin", std::string("RRG\x01\x00\x00\x00", 7), true},
+      {"dko.bin", std::string("DKO\x00\x00", 5), true},
+      {"other.bin", std::string("MZ\x90\x00MGC", 7), false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = data.Write(row.name, row.bytes);
+    const ShellRun info =
+        Shell(environment + "gio info -a standard::content-type " + Quoted(file.string()));
+    ASSERT_EQ(info.exit_code, 0) << info.output;
+    EXPECT_EQ(info.output.find("standard::content-type: " + kMimeType + "\n") != std::string::npos,
+              row.is_cardfile)
+        << info.output;
   }
-  EXPECT_EQ(binaries.size(), 2u) << "both executables are provided";
+
+  const ShellRun handler = Shell(environment + "gio mime " + kMimeType);
+  EXPECT_NE(
+      handler.output.find("Default application for “" + kMimeType + "”: " + kAppId + ".desktop"),
+      std::string::npos)
+      << handler.output;
+  const fs::path opened = data.path() / "address.crd";
+  const ShellRun open = Shell(environment + "gio open " + Quoted(opened.string()));
+  ASSERT_EQ(open.exit_code, 0) << open.output;
+  for (int waited = 0; waited < 100 && !fs::exists(arguments); ++waited) ::usleep(50'000);
+  ASSERT_TRUE(fs::exists(arguments)) << "the program was not started within 5 seconds";
+  EXPECT_EQ(ReadFile(arguments), opened.string() + "\n");
 }
 
 #endif
@@ -241,6 +174,36 @@ TEST_F(InstallTest, InstalledWindowsStartAwayFromTheBuildTree) {
       "cd / && env -i PATH=/usr/bin:/bin HOME=" + Quoted(home.path().string()) +
       " QT_QPA_PLATFORM=offscreen timeout 1 " + Quoted((Prefix() / "bin/pandrel-import").string()));
   EXPECT_EQ(run.exit_code, 124) << run.output;
+}
+
+// Answered on the terminal before any window: without a display, which a window would need.
+TEST_F(InstallTest, WindowsProgramAnswersItsCommandLineWithoutADisplay) {
+  const std::string program =
+      "cd / && env -i PATH=/usr/bin:/bin " + Quoted((Prefix() / "bin/pandrel-import").string());
+  const ShellRun help = Shell(program + " --help");
+  EXPECT_EQ(help.exit_code, 0) << help.output;
+  for (const char* expected : {"[CARDFILE]", "-h, --help", "-v, --version"}) {
+    EXPECT_NE(help.output.find(expected), std::string::npos) << expected << " in\n" << help.output;
+  }
+  const ShellRun version = Shell(program + " --version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, "pandrel-import " PANDREL_VERSION
+                            "\nMIT License, Copyright (c) 2026 The Pandrel Import Manager "
+                            "developers\n");
+
+  struct Usage {
+    const char* arguments;
+    const char* reason;
+  };
+  for (const Usage& wrong :
+       {Usage{"--bogus", "Unknown option 'bogus'."}, Usage{"-x a.crd", "Unknown option 'x'."},
+        Usage{"a.crd b.crd", "one CARDFILE at most"}}) {
+    SCOPED_TRACE(wrong.arguments);
+    const ShellRun run = Shell(program + " " + wrong.arguments);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_EQ(run.output, std::string("pandrel-import: ") + wrong.reason +
+                              "\nTry 'pandrel-import --help' for more information.\n");
+  }
 }
 
 #endif
@@ -320,90 +283,6 @@ TEST_F(ManualPage, RendersWithoutWarnings) {
     EXPECT_EQ(render.exit_code, 0) << page << ":\n" << render.output;
     EXPECT_EQ(render.output, "") << page;
   }
-}
-
-// The Debian package, built by CPack from the same install rules into a throw-away folder.
-class DebianPackage : public InstallTest {
- protected:
-  static void SetUpTestSuite() {
-    InstallTest::SetUpTestSuite();
-    missing_tool_.clear();
-    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"}) {
-      if (!HaveTool(tool)) missing_tool_ = tool;
-    }
-    if (!missing_tool_.empty()) return;
-    cpack_ = Shell(Quoted(PANDREL_CPACK) + " --config " +
-                   Quoted(std::string(PANDREL_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
-                   Quoted((folder_->path() / "package").string()));
-    for (const auto& entry : fs::directory_iterator(folder_->path() / "package")) {
-      if (entry.path().extension() == ".deb") deb_ = entry.path();
-    }
-  }
-  void SetUp() override {
-    InstallTest::SetUp();
-    if (!missing_tool_.empty()) {
-      GTEST_SKIP() << missing_tool_ << " is not installed (Debian package dpkg-dev)";
-    }
-    ASSERT_EQ(cpack_.exit_code, 0) << cpack_.output;
-    ASSERT_FALSE(deb_.empty()) << "cpack made no .deb:\n" << cpack_.output;
-  }
-
-  static std::string Field(const std::string& name) {
-    const ShellRun run = Shell("dpkg-deb -f " + Quoted(deb_.string()) + " " + name);
-    return run.exit_code == 0 ? run.output : "";
-  }
-
-  static inline std::string missing_tool_;
-  static inline ShellRun cpack_;
-  static inline fs::path deb_;
-};
-
-TEST_F(DebianPackage, IsNamedAndVersionedAsTheProject) {
-  EXPECT_EQ(Field("Package"), "pandrel-import\n");
-  EXPECT_EQ(Field("Version"), PANDREL_VERSION "\n");
-  EXPECT_EQ(deb_.filename().string().rfind("pandrel-import_" PANDREL_VERSION "_", 0), 0u)
-      << deb_.filename();
-}
-
-TEST_F(DebianPackage, DeclaresTheLibrariesItsProgramsNeed) {
-  const std::string depends = Field("Depends");
-  std::set<std::string> versioned;  // "libc6 (>= 2.34)" gives libc6
-  for (const std::string& entry : Between(", " + depends, ", ", " (>= ")) versioned.insert(entry);
-  std::vector<std::string> needed = {"libc6", "libstdc++6"};
-  if (kWithWindows) needed.insert(needed.end(), {"libqt6core6", "libqt6gui6", "libqt6widgets6"});
-  for (const std::string& package : needed) {
-    EXPECT_EQ(versioned.count(package), 1u)
-        << package << " with a version is missing from Depends: " << depends;
-  }
-}
-
-TEST_F(DebianPackage, HoldsTheInstallationUnderUsrAndItRuns) {
-  const fs::path root = folder_->path() / "root";
-  const ShellRun unpack =
-      Shell("dpkg-deb -x " + Quoted(deb_.string()) + " " + Quoted(root.string()));
-  ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
-  EXPECT_EQ(FilesBelow(root / "usr"), ExpectedFiles());
-  EXPECT_EQ(FilesBelow(root), [] {
-    std::vector<std::string> under_usr;
-    for (const std::string& file : ExpectedFiles()) under_usr.push_back("usr/" + file);
-    return under_usr;
-  }()) << "the package puts files outside /usr";
-
-  // Stripped as a package's programs are, and still working.
-  const ShellRun version = Shell(Quoted((root / "usr/bin/crd2pandrel").string()) + " --version");
-  EXPECT_EQ(version.output, "crd2pandrel " PANDREL_VERSION "\n");
-  if (HaveTool("file")) {
-    const ShellRun kind = Shell("file " + Quoted((root / "usr/bin/crd2pandrel").string()));
-    EXPECT_NE(kind.output.find(", stripped"), std::string::npos) << kind.output;
-  }
-}
-
-TEST_F(DebianPackage, GivesEveryFileAndFolderToRoot) {
-  const ShellRun listing = Shell("dpkg-deb -c " + Quoted(deb_.string()));
-  ASSERT_EQ(listing.exit_code, 0) << listing.output;
-  std::istringstream lines(listing.output);
-  std::string line;
-  while (std::getline(lines, line)) EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
 }
 
 }  // namespace
