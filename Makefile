@@ -25,15 +25,20 @@ build: setup
 run: build
 	@scripts/run $(BUILD_DIR)
 
+# Every skipped test is listed with its reason; with CI set, a test skipped for want of a package
+# that scripts/setup installs fails the run (scripts/skipped-tests).
 test: build test-sanitize
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) \
+	  --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml
+	@scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml $(ASAN_DIR)/ctest-results.xml
 
 # The engine and the command again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DPANDREL_SANITIZE=ON -DPANDREL_WINDOWS=OFF >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
+	  --output-junit $(abspath $(ASAN_DIR))/ctest-results.xml
 
 # The Debian package, build/pandrel-import_VERSION_ARCH.deb, by dpkg-buildpackage from a clean copy
 # of the source tree: `sudo apt install ./build/pandrel-import_*.deb`.
