@@ -1,8 +1,9 @@
-// Writes the fuzz targets' seed inputs: Cardfiles built with the tests' builder, the shared
-// sample Cardfiles when a folder of them is given, and card record files made from all of these
-// by the engine. scripts/fuzz runs it into the build folder; nothing of it is kept.
+// Writes the fuzz targets' seed inputs: Cardfiles built with the tests' builder, the tests'
+// example Cardfiles, the Cardfiles of a folder when one is given, and card record files made
+// from all of these by the engine. scripts/fuzz runs it into the build folder; nothing of it is
+// kept.
 //
-//   make_seeds OUT [SAMPLES]  ->  OUT/cardfiles/*.crd, OUT/records/*.pandrel
+//   make_seeds OUT [FOLDER]  ->  OUT/cardfiles/*.crd, OUT/records/*.pandrel
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "example_cardfiles.h"
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
@@ -90,7 +92,7 @@ std::string Records(const std::string& cardfile_bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make_seeds OUT [SAMPLES]\n");
+    std::fprintf(stderr, "usage: make_seeds OUT [FOLDER]\n");
     return 2;
   }
   const fs::path out(argv[1]);
@@ -98,12 +100,15 @@ int main(int argc, char** argv) {
   fs::create_directories(out / "records");
 
   std::map<std::string, std::string> cardfiles = BuiltCardfiles();
+  for (const auto& example : pandrel::testing::ExampleCardfiles()) {
+    cardfiles["example-" + fs::path(example.name).stem().string()] = example.bytes;
+  }
   if (argc == 3) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(argv[2], error)) {
       if (entry.path().extension() != ".crd") continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      cardfiles["sample-" + entry.path().stem().string()] = {std::istreambuf_iterator<char>(in),
+      cardfiles["given-" + entry.path().stem().string()] = {std::istreambuf_iterator<char>(in),
                                                              {}};
     }
   }
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : cardfiles) {
     written = Write(out / "cardfiles" / (name + ".crd"), bytes) && written;
     // A file without the signature never gets imported; as it stands it is the dump's kind of
-    // input (one sample is a card record file renamed).
+    // input (one example is a card record file renamed).
     const std::string records = bytes.rfind("MGC", 0) == 0 ? Records(bytes) : bytes;
     written = Write(out / "records" / (name + ".pandrel"), records) && written;
     if (!records.empty()) {

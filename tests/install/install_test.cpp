@@ -25,8 +25,16 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder;
-    install_ = Shell(Quoted(PANDREL_CMAKE) + " --install " + Quoted(PANDREL_BUILD_DIR) +
-                     " --prefix " + Quoted(Prefix().string()));
+    // cmake --install writes the build's install_manifest.txt, which a user's own installation
+    // needs for uninstalling: it is kept aside and put back, one test process at a time.
+    const std::string manifest = Quoted(std::string(PANDREL_BUILD_DIR) + "/install_manifest.txt");
+    const std::string kept = Quoted((folder_->path() / "install_manifest.txt").string());
+    install_ = Shell("exec 9>" + Quoted(std::string(PANDREL_BUILD_DIR) + "/install_manifest.lock") +
+                     " && flock 9 && { [ ! -e " + manifest + " ] || cp -p " + manifest + " " +
+                     kept + "; } && " + Quoted(PANDREL_CMAKE) + " --install " +
+                     Quoted(PANDREL_BUILD_DIR) + " --prefix " + Quoted(Prefix().string()) +
+                     "; status=$?; if [ -e " + kept + " ]; then mv -f " + kept + " " + manifest +
+                     "; else rm -f " + manifest + "; fi; exit $status");
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -208,10 +216,12 @@ TEST_F(InstallTest, WindowsProgramAnswersItsCommandLineWithoutADisplay) {
 
 #endif
 
-// The manual page and --help describe the same command.
+// The manual pages and --help describe the same commands.
 class ManualPage : public InstallTest {
  protected:
-  static std::string Page() { return ReadFile(Prefix() / "share/man/man1/crd2pandrel.1"); }
+  static std::string Page(const std::string& program = "crd2pandrel") {
+    return ReadFile(Prefix() / "share/man/man1" / (program + ".1"));
+  }
 
   // The section of the page from ".SH NAME" up to the next ".SH".
   static std::string Section(const std::string& page, const std::string& name) {
@@ -223,35 +233,46 @@ class ManualPage : public InstallTest {
 };
 
 TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
-  const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
-  ASSERT_EQ(help.exit_code, 0) << help.output;
+  struct Program {
+    const char* name;
+    std::size_t fewest_options;
+  };
+  std::vector<Program> programs = {{"crd2pandrel", 9}};
+  if (kWithWindows) programs.push_back({"pandrel-import", 4});
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.name);
+    const ShellRun help = Shell(Quoted((Prefix() / "bin" / program.name).string()) + " --help");
+    ASSERT_EQ(help.exit_code, 0) << help.output;
 
-  // An option's line of --help starts with its names: "  -o,--output PATH ...".
-  std::set<std::string> in_help;
-  for (const std::string& line : Lines(help.output)) {
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == 0 || first == std::string::npos || line[first] != '-') continue;
-    const std::string names = line.substr(first, line.find(' ', first) - first);
-    for (const std::string& name : Words(names)) in_help.insert(name);
-  }
-  // The page's option list: one .TP item per option, its names written with \- for each dash.
-  std::set<std::string> in_page;
-  const std::vector<std::string> options = Lines(Section(Page(), "OPTIONS"));
-  for (std::size_t i = 0; i + 1 < options.size(); ++i) {
-    if (options[i] != ".TP") continue;
-    std::string item = options[i + 1];
-    for (std::size_t at = item.find("\\-"); at != std::string::npos; at = item.find("\\-", at)) {
-      item.erase(at, 1);
-    }
-    for (const std::string& word : Words(item)) {
-      if (word.size() > 1 && word[0] == '-' &&
-          word.find_first_not_of("-abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
-        in_page.insert(word);
+    // An option's line of --help starts with its names, up to the gap before its description:
+    // "  -o,--output PATH  The file..." (CLI11), "  -h, --help  Displays..." (Qt).
+    std::set<std::string> in_help;
+    for (const std::string& line : Lines(help.output)) {
+      const std::size_t first = line.find_first_not_of(' ');
+      if (first == 0 || first == std::string::npos || line[first] != '-') continue;
+      for (const std::string& name : Words(line.substr(first, line.find("  ", first) - first))) {
+        if (name[0] == '-') in_help.insert(name);
       }
     }
+    // The page's option list: one .TP item per option, its names written with \- for each dash.
+    std::set<std::string> in_page;
+    const std::vector<std::string> options = Lines(Section(Page(program.name), "OPTIONS"));
+    for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+      if (options[i] != ".TP") continue;
+      std::string item = options[i + 1];
+      for (std::size_t at = item.find("\\-"); at != std::string::npos; at = item.find("\\-", at)) {
+        item.erase(at, 1);
+      }
+      for (const std::string& word : Words(item)) {
+        if (word.size() > 1 && word[0] == '-' &&
+            word.find_first_not_of("-abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
+          in_page.insert(word);
+        }
+      }
+    }
+    EXPECT_GE(in_help.size(), program.fewest_options) << help.output;
+    EXPECT_EQ(in_page, in_help);
   }
-  EXPECT_GE(in_help.size(), 9u) << help.output;
-  EXPECT_EQ(in_page, in_help);
 }
 
 TEST_F(ManualPage, GivesTheExitStatusesThatHelpGives) {
