@@ -142,6 +142,16 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
     std::filesystem::remove(path);
     boxes_.Clear();
   }
+
+  // In a folder that is not there, the lists stay where they were.
+  const QString listed = FileOpen().Dir1->Path();
+  const QString gone = FromPath(folder().path() / "no-such-folder" / "gone.crd");
+  FileOpen().OpenCardfile(gone);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, gone + ": No such file or directory");
+  EXPECT_EQ(FileOpen().Dir1->Path(), listed);
+  EXPECT_TRUE(FileOpen().isVisible());
+  EXPECT_FALSE(program().pandrelImport.IsLoaded());
 }
 
 TEST_F(WindowsTest, ADriveThatIsNotReadyCanBeRetriedOrGivenUp) {
