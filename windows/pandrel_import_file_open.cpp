@@ -71,8 +71,8 @@ void PandrelImportFileOpen::SelectClick() {
     return;
   }
   if (!is_cardfile) {
-    forms::MsgBox(FromCardfileText(pandrel::messages::kNotACardfile), forms::msgbox::kInformation,
-                  FromCardfileText(pandrel::messages::kNotACardfileTitle));
+    forms::MsgBox(FromProgramText(pandrel::messages::kNotACardfile), forms::msgbox::kInformation,
+                  FromProgramText(pandrel::messages::kNotACardfileTitle));
     return;
   }
   Hide();
