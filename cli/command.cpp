@@ -246,8 +246,8 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
                "per record with --dump");
   app.add_option("--dump", options.dump,
                  "List the records of a card record file: number, title and the stored "
-                 "(scrambled) text, decoded in the code page. Trailing padding spaces are "
-                 "trimmed; a field of 0x00 bytes shows as empty")
+                 "(scrambled) text, decoded in the code page (--codepage). Trailing padding "
+                 "spaces are trimmed; a field of 0x00 bytes shows as empty")
       ->type_name("FILE")
       ->excludes(inputs)
       ->excludes(output)
@@ -255,9 +255,10 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
       ->excludes(answer)
       ->excludes(force);
   app.add_option("--codepage", options.codepage,
-                 "The Windows code page the Cardfiles' texts are in, for showing them: 874, 932, "
-                 "936, 949, 950 or 1250 to 1258. Default: the one of the user's locale (LC_ALL, "
-                 "LC_CTYPE, LANG), 1252 for most. The records keep the bytes as they are")
+                 "The Windows code page the Cardfiles' texts are shown in: 874, 932, 936, 949, "
+                 "950 or 1250 to 1258 (also as cp1251 or windows-1251). Default: the one of the "
+                 "user's locale (LC_ALL, LC_CTYPE or LANG), 1252 for most. The records keep the "
+                 "bytes as they are")
       ->type_name("NAME");
   app.footer(
       "An existing output file is replaced only with --force, and a failed or interrupted run "
