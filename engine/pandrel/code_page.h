@@ -38,8 +38,6 @@ class CodePage {
   // written: never more than the bytes.
   std::size_t ToUtf16(std::string_view bytes, char16_t* out) const;
 
-  friend bool operator==(const CodePage& a, const CodePage& b) { return a.number_ == b.number_; }
-
  private:
   class Decoder;
   explicit CodePage(int number) : number_(number) {}
