@@ -275,8 +275,8 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
     return UsageError(streams, error.what());
   }
 
-  std::optional<CodePage> code_page =
-      options.codepage.empty() ? CodePage::OfUserLocale() : CodePage::Named(options.codepage);
+  const std::optional<CodePage> code_page =
+      app.count("--codepage") == 0 ? CodePage::OfUserLocale() : CodePage::Named(options.codepage);
   if (!code_page) {
     return UsageError(streams, "--codepage: unknown code page \"" + options.codepage +
                                    "\"; the names accepted are " + CodePage::KnownNames() +

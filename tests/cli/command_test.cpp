@@ -441,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
                       UsageCase{"unknown_codepage", {"--codepage", "utf-8", "{in}"}},
                       UsageCase{"codepage_without_name", {"{in}", "--codepage"}},
+                      UsageCase{"codepage_empty", {"{in}", "--codepage", ""}},
                       UsageCase{"several_into_a_missing_folder",
                                 {"{in}", "{in}", "-o", "{dir}/missing"}}),
     [](const auto& row) { return std::string(row.param.name); });
