@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "forms/form.h"
+#include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 #include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
@@ -30,6 +31,8 @@ bool HasDisplay() {
 
 struct StartOptions {
   QString cardfile;  // absolute, or empty to start with the file selection alone
+  // The page the Cardfiles' texts are shown in; the user's locale chooses without --codepage.
+  pandrel::CodePage code_page = pandrel::CodePage::OfUserLocale();
 };
 
 // Reads the command line before any window exists, so that --help, --version and wrong usage
@@ -46,7 +49,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
                                 QStringLiteral("Displays this help."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Displays the version and the licence."));
-  parser.addOptions({help, version});
+  const QCommandLineOption codepage(QStringLiteral("codepage"),
+                                    QStringLiteral("The Windows code page of the Cardfiles."),
+                                    QStringLiteral("NAME"));
+  parser.addOptions({help, version, codepage});
   parser.addPositionalArgument(
       QStringLiteral("CARDFILE"),
       QStringLiteral("The Cardfile to import, as if chosen in the file selection and selected."),
@@ -66,6 +72,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
                 static_cast<int>(pandrel::messages::kLicence.size()),
                 pandrel::messages::kLicence.data());
     return EXIT_SUCCESS;
+  }
+  if (parser.isSet(codepage)) {
+    const QString name = parser.value(codepage);
+    auto page = pandrel::CodePage::Named(name.toStdString());
+    if (!page) {
+      return usage_error(
+          QStringLiteral("--codepage: unknown code page \"%1\"; the names accepted are "
+                         "%2, also written cp1251 or windows-1251")
+              .arg(name, QString::fromStdString(pandrel::CodePage::KnownNames())));
+    }
+    options.code_page = *page;
   }
   const QStringList cardfiles = parser.positionalArguments();
   if (cardfiles.size() > 1) return usage_error(QStringLiteral("one CARDFILE at most"));
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
   forms::SetLastFormUnloadedHandler([] { QCoreApplication::quit(); });
 
   windows::Program program;
+  program.code_page = options.code_page;
   program.pandrelImportFileOpen.Load().Show();
   if (!options.cardfile.isEmpty()) {
     // From the event loop, as a click would come, so that its message boxes have one to run in.

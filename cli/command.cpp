@@ -14,8 +14,8 @@
 #include "crd2pandrel/conversion.h"
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
+#include "pandrel/code_page.h"
 #include "pandrel/messages.h"
-#include "pandrel/windows1252.h"
 
 #ifndef PANDREL_VERSION
 #error "PANDREL_VERSION must hold the project's version"
@@ -38,6 +38,7 @@ struct Options {
   bool force = false;
   bool json = false;
   std::string dump;
+  std::string codepage;
 };
 
 std::string_view AnswerName(Answer answer) {
@@ -66,8 +67,11 @@ std::optional<Answer> ParseTypedAnswer(std::string line) {
 }
 
 // The question goes to the error stream so that standard output stays the report alone.
-Answer AskOnTerminal(const RunQuestion& question, std::istream& in, std::ostream& err) {
-  err << '\n' << TerminalText(question.title) << '\n' << TerminalText(question.text) << '\n';
+Answer AskOnTerminal(const RunQuestion& question, const CodePage& code_page, std::istream& in,
+                     std::ostream& err) {
+  err << '\n'
+      << TerminalText(question.title, code_page) << '\n'
+      << TerminalText(question.text, code_page) << '\n';
   for (;;) {
     err << "Yes, No or Cancel? [Y/n/c] " << std::flush;
     std::string line;
@@ -79,14 +83,15 @@ Answer AskOnTerminal(const RunQuestion& question, std::istream& in, std::ostream
   }
 }
 
-AnswerSource MakeAnswerSource(const Options& options, const CommandStreams& streams) {
+AnswerSource MakeAnswerSource(const Options& options, const CodePage& code_page,
+                              const CommandStreams& streams) {
   if (!options.answer.empty()) {
     const Answer fixed = *ParseTypedAnswer(options.answer);
     return [fixed](const RunQuestion&) { return fixed; };
   }
   if (streams.in_is_terminal) {
-    return [&streams](const RunQuestion& question) {
-      return AskOnTerminal(question, streams.in, streams.err);
+    return [&streams, &code_page](const RunQuestion& question) {
+      return AskOnTerminal(question, code_page, streams.in, streams.err);
     };
   }
   // Nobody to ask: Cancel leaves each doubtful run to its length.
@@ -118,9 +123,9 @@ std::string_view OutcomeName(Outcome outcome) {
 }
 
 std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode mode,
-                     const ConversionReport& report) {
+                     const ConversionReport& report, const CodePage& code_page) {
   nlohmann::ordered_json titles = nlohmann::ordered_json::array();
-  for (const std::string& title : report.titles) titles.push_back(DecodeWindows1252(title));
+  for (const std::string& title : report.titles) titles.push_back(code_page.ToUtf8(title));
   nlohmann::ordered_json line = {
       {"input", input.string()},
       {"output", output.string()},
@@ -139,8 +144,8 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
       questions.push_back({{"position", asked.question.position},
                            {"length", asked.question.length},
                            {"answer", std::string(AnswerName(asked.answer))},
-                           {"title", DecodeWindows1252(asked.question.title)},
-                           {"text", DecodeWindows1252(asked.question.text)}});
+                           {"title", code_page.ToUtf8(asked.question.title)},
+                           {"text", code_page.ToUtf8(asked.question.text)}});
     }
     line["questions"] = std::move(questions);
   }
@@ -149,14 +154,15 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
 }
 
 void Report(const Options& options, const fs::path& input, const fs::path& output, ImportMode mode,
-            const ConversionReport& report, const CommandStreams& streams) {
+            const ConversionReport& report, const CodePage& code_page,
+            const CommandStreams& streams) {
   if (report.outcome != Outcome::Success) {
     streams.err << "crd2pandrel: " << input.string() << ": ";
     if (report.outcome == Outcome::Failure) streams.err << report.message_title << ": ";
     streams.err << report.message << '\n';
   }
   if (options.json) {
-    streams.out << JsonLine(input, output, mode, report) << '\n';
+    streams.out << JsonLine(input, output, mode, report, code_page) << '\n';
   } else if (report.outcome == Outcome::Success) {
     streams.out << input.string() << " -> " << output.string() << ": " << report.message << '\n';
   }
@@ -167,7 +173,8 @@ int UsageError(const CommandStreams& streams, std::string_view what) {
   return kExitUsage;
 }
 
-int Convert(const Options& options, bool output_given, const CommandStreams& streams) {
+int Convert(const Options& options, bool output_given, const CodePage& code_page,
+            const CommandStreams& streams) {
   if (options.inputs.empty()) return UsageError(streams, "no CARDFILE given");
   if (output_given && options.output.empty()) return UsageError(streams, "--output needs a path");
   const bool into_folder = [&options] {
@@ -180,7 +187,7 @@ int Convert(const Options& options, bool output_given, const CommandStreams& str
   }
 
   const ImportMode mode = options.manual ? ImportMode::Manual : ImportMode::Automatic;
-  const AnswerSource answers = MakeAnswerSource(options, streams);
+  const AnswerSource answers = MakeAnswerSource(options, code_page, streams);
   std::vector<fs::path> written;
   int exit_code = kExitConverted;
   for (const std::string& argument : options.inputs) {
@@ -206,7 +213,7 @@ int Convert(const Options& options, bool output_given, const CommandStreams& str
     } else {
       exit_code = kExitFailed;
     }
-    Report(options, input, output, mode, report, streams);
+    Report(options, input, output, mode, report, code_page, streams);
   }
   return exit_code;
 }
@@ -241,14 +248,20 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
                "per record with --dump");
   app.add_option("--dump", options.dump,
                  "List the records of a card record file: number, title and the stored "
-                 "(scrambled) text, decoded from Windows-1252. Trailing padding spaces are "
-                 "trimmed; a field of 0x00 bytes shows as empty")
+                 "(scrambled) text, decoded in the code page (--codepage). Trailing padding "
+                 "spaces are trimmed; a field of 0x00 bytes shows as empty")
       ->type_name("FILE")
       ->excludes(inputs)
       ->excludes(output)
       ->excludes(manual)
       ->excludes(answer)
       ->excludes(force);
+  app.add_option("--codepage", options.codepage,
+                 "The Windows code page the Cardfiles' texts are shown in: 874, 932, 936, 949, "
+                 "950 or 1250 to 1258 (also as cp1251 or windows-1251). Default: the one of the "
+                 "user's locale (LC_ALL, LC_CTYPE or LANG), 1252 for most. The records keep the "
+                 "bytes as they are")
+      ->type_name("NAME");
   app.footer(
       "An existing output file is replaced only with --force, and a failed or interrupted run "
       "leaves no partial output.\nExit status: 0 every CARDFILE converted, 1 any of them failed, "
@@ -264,11 +277,20 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
     return UsageError(streams, error.what());
   }
 
+  const std::optional<CodePage> code_page =
+      app.count("--codepage") == 0 ? CodePage::OfUserLocale() : CodePage::Named(options.codepage);
+  if (!code_page) {
+    return UsageError(streams, "--codepage: unknown code page \"" + options.codepage +
+                                   "\"; the names accepted are " + CodePage::KnownNames() +
+                                   ", also written cp1251 or windows-1251");
+  }
+
   int exit_code = kExitFailed;
   try {
-    exit_code = options.dump.empty()
-                    ? Convert(options, app.count("--output") > 0, streams)
-                    : DumpRecordFile(options.dump, options.json, streams.out, streams.err);
+    exit_code =
+        options.dump.empty()
+            ? Convert(options, app.count("--output") > 0, *code_page, streams)
+            : DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
   } catch (const std::exception& error) {
     streams.err << "crd2pandrel: " << error.what() << '\n';
     return kExitFailed;

@@ -11,7 +11,6 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
-#include "pandrel/windows1252.h"
 
 namespace pandrel::cli {
 namespace {
@@ -36,12 +35,12 @@ std::string_view Kind(std::string_view title, std::string_view contents) {
 }
 
 void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
-                 std::string_view contents) {
+                 std::string_view contents, const CodePage& code_page) {
   out << "Record " << number;
   if (const auto kind = Kind(title, contents); kind != "complete") out << " (" << kind << ')';
-  out << "\n  Title: " << TerminalText(Shown(title)) << "\n  Text:  ";
+  out << "\n  Title: " << TerminalText(Shown(title), code_page) << "\n  Text:  ";
   // Continuation lines line up under the first one.
-  for (const char c : TerminalText(Shown(contents))) {
+  for (const char c : TerminalText(Shown(contents), code_page)) {
     out << c;
     if (c == '\n') out << "         ";
   }
@@ -50,8 +49,8 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 
 }  // namespace
 
-int DumpRecordFile(const std::filesystem::path& file, bool json, std::ostream& out,
-                   std::ostream& err) {
+int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,
+                   std::ostream& out, std::ostream& err) {
   std::optional<Cardfile> loaded;
   try {
     // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
@@ -69,12 +68,12 @@ int DumpRecordFile(const std::filesystem::path& file, bool json, std::ostream& o
     const std::string_view contents = record.substr(format::kTitleSize);
     if (json) {
       const nlohmann::ordered_json line = {{"record", index + 1},
-                                           {"title", DecodeWindows1252(Shown(title))},
-                                           {"text", DecodeWindows1252(Shown(contents))},
+                                           {"title", code_page.ToUtf8(Shown(title))},
+                                           {"text", code_page.ToUtf8(Shown(contents))},
                                            {"kind", std::string(Kind(title, contents))}};
       out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     } else {
-      PrintRecord(out, index + 1, title, contents);
+      PrintRecord(out, index + 1, title, contents, code_page);
     }
   }
   if (const std::size_t rest = all.size() % format::kRecordSize; rest != 0) {

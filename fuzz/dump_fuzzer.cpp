@@ -1,4 +1,5 @@
-// crd2pandrel --dump, as text and as JSON, on any file at all.
+// crd2pandrel --dump, as text and as JSON, on any file at all, in a single-byte and in a
+// double-byte code page.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "crd2pandrel/dump.h"
 #include "fuzz_checks.h"
 #include "pandrel/cardfile_format.h"
+#include "pandrel/code_page.h"
 
 namespace {
 
@@ -48,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t whole = size / pandrel::format::kRecordSize;
   const bool partial = size % pandrel::format::kRecordSize != 0;
+  const pandrel::CodePage code_page = *pandrel::CodePage::Named(size % 2 == 0 ? "1252" : "932");
 
   std::ostringstream text_out, text_err;
-  const int text_code = pandrel::cli::DumpRecordFile(InputFile(), false, text_out, text_err);
+  const int text_code =
+      pandrel::cli::DumpRecordFile(InputFile(), false, code_page, text_out, text_err);
   PANDREL_FUZZ_CHECK(text_code == (partial ? 1 : 0));
   PANDREL_FUZZ_CHECK(text_err.str().empty() != partial);
   // Whatever the records hold, the terminal gets UTF-8 and no control character but line
@@ -64,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::ostringstream json_out, json_err;
-  const int json_code = pandrel::cli::DumpRecordFile(InputFile(), true, json_out, json_err);
+  const int json_code =
+      pandrel::cli::DumpRecordFile(InputFile(), true, code_page, json_out, json_err);
   PANDREL_FUZZ_CHECK(json_code == text_code);
   std::istringstream lines(json_out.str());
   std::size_t count = 0;

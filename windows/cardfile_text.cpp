@@ -1,9 +1,6 @@
 #include "windows/cardfile_text.h"
 
-#include <array>
-
 #include "forms/controls.h"
-#include "pandrel/windows1252.h"
 
 namespace windows {
 namespace {
@@ -19,24 +16,20 @@ constexpr qsizetype kGroupedFromLines = 4096;
 
 }  // namespace
 
-QString FromCardfileText(std::string_view bytes) {
-  static const auto kCharacters = [] {
-    std::array<QChar, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-      table[static_cast<std::size_t>(byte)] = QChar(
-          static_cast<char16_t>(pandrel::Windows1252ToUnicode(static_cast<unsigned char>(byte))));
-    }
-    return table;
-  }();
+QString FromCardfileText(std::string_view bytes, const pandrel::CodePage& code_page) {
   // Written in place: a record display can hold megabytes.
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (const char byte : bytes) *out++ = kCharacters[static_cast<unsigned char>(byte)];
+  const std::size_t written = code_page.ToUtf16(bytes, reinterpret_cast<char16_t*>(text.data()));
+  text.truncate(static_cast<qsizetype>(written));
   return text;
 }
 
-QString RecordDisplayText(std::string_view blocks) {
-  QString text = forms::DisplayText(FromCardfileText(blocks));
+QString FromProgramText(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString RecordDisplayText(std::string_view blocks, const pandrel::CodePage& code_page) {
+  QString text = forms::DisplayText(FromCardfileText(blocks, code_page));
   if (text.count(u'\n') < kGroupedFromLines) return text;
   QChar* c = text.data();
   int lines = 0;

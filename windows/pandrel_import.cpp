@@ -241,11 +241,11 @@ void PandrelImport::UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRe
 }
 
 void PandrelImport::TitleListed(std::string_view title) {
-  List1->addItem(forms::DisplayText(FromCardfileText(title)));
+  List1->addItem(forms::DisplayText(FromCardfileText(title, program_.code_page)));
 }
 
 void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
-  const QString text = FromCardfileText(caption);
+  const QString text = FromCardfileText(caption, program_.code_page);
   lblGettingRecord->SetCaption(text);
   lblYellow->SetCaption(text);
 }
@@ -257,13 +257,14 @@ void PandrelImport::RecordBlockShown(std::string_view block) {
   QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
   {
     const QSignalBlocker quiet(layout);
-    txtFileContents->document()->setPlainText(forms::DisplayText(FromCardfileText(block)));
+    txtFileContents->document()->setPlainText(
+        forms::DisplayText(FromCardfileText(block, program_.code_page)));
   }
   display_layout_stale_ = true;
 }
 
 void PandrelImport::ShowAllBlocks(std::string& collected) {
-  const QString text = RecordDisplayText(collected);
+  const QString text = RecordDisplayText(collected, program_.code_page);
   std::string().swap(collected);  // megabytes that are not needed twice
   txtFileContents->setPlainText(text);
 }
@@ -298,9 +299,9 @@ void PandrelImport::PaintAsAlways() {
 
 pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
   PaintAsAlways();  // the run asked about is on screen behind the question
-  const int answer = forms::MsgBox(FromCardfileText(question.text),
+  const int answer = forms::MsgBox(FromCardfileText(question.text, program_.code_page),
                                    forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
-                                   FromCardfileText(question.title));
+                                   FromCardfileText(question.title, program_.code_page));
   if (answer == forms::msgbox::kYes) return pandrel::Answer::Yes;
   if (answer == forms::msgbox::kNo) return pandrel::Answer::No;
   return pandrel::Answer::Cancel;
@@ -356,8 +357,8 @@ void PandrelImport::ImportClick() {
   } else {
     lblImportFile->SetCaption(name);
     lblGettingRecord->SetCaption(QString());
-    forms::MsgBox(FromCardfileText(pandrel::messages::kLongRecord), forms::msgbox::kInformation,
-                  FromCardfileText(pandrel::messages::kLongRecordTitle));
+    forms::MsgBox(FromProgramText(pandrel::messages::kLongRecord), forms::msgbox::kInformation,
+                  FromProgramText(pandrel::messages::kLongRecordTitle));
     cmdCancel->setEnabled(true);
     cmdCancel->setFocus();
     cmdManImport->setVisible(true);

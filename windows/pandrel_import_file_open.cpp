@@ -89,8 +89,8 @@ void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
     return;
   }
   if (!is_cardfile) {
-    forms::MsgBox(FromCardfileText(pandrel::messages::kNotACardfile), forms::msgbox::kInformation,
-                  FromCardfileText(pandrel::messages::kNotACardfileTitle));
+    forms::MsgBox(FromProgramText(pandrel::messages::kNotACardfile), forms::msgbox::kInformation,
+                  FromProgramText(pandrel::messages::kNotACardfileTitle));
     return;
   }
   Hide();

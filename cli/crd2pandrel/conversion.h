@@ -41,7 +41,7 @@ struct ConversionReport {
   std::string message_title;  // the message box title that goes with `message`, if any
   std::int64_t card_count = 0;
   std::int64_t cards_saved = 0;
-  std::vector<std::string> titles;  // as the Cardfile holds them, Windows-1252
+  std::vector<std::string> titles;  // the Cardfile's bytes, undecoded
   std::vector<AskedQuestion> questions;
 };
 

@@ -20,7 +20,7 @@ struct RunQuestion {
 
 // Every visible effect of an import pass, in the order the pass causes them. The import manager
 // window shows them on its controls; the command and the tests record them. Texts are the
-// Cardfile's Windows-1252 bytes, 0x00 included.
+// Cardfile's bytes in its code page, 0x00 included.
 class ImportView {
  public:
   virtual ~ImportView() = default;

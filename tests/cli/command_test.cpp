@@ -439,6 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"output_empty", {"{in}", "-o", ""}},
                       UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}},
                       UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
+                      UsageCase{"unknown_codepage", {"--codepage", "utf-8", "{in}"}},
+                      UsageCase{"codepage_without_name", {"{in}", "--codepage"}},
+                      UsageCase{"codepage_empty", {"{in}", "--codepage", ""}},
                       UsageCase{"several_into_a_missing_folder",
                                 {"{in}", "{in}", "-o", "{dir}/missing"}}),
     [](const auto& row) { return std::string(row.param.name); });

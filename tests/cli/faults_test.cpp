@@ -22,8 +22,8 @@
 #include "bad_inputs.h"
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "pandrel/code_page.h"
 #include "pandrel/messages.h"
-#include "pandrel/windows1252.h"
 
 #ifndef CRD2PANDREL_PATH
 #error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
@@ -132,7 +132,8 @@ TEST_P(CommandBadInput, IsNamedWithItsReasonOrConvertsWithEveryTitleReported) {
       EXPECT_EQ(fs::exists(output), automatic.exit_code == 0);
       if (input.titles) {
         std::vector<std::string> titles;
-        for (const std::string& title : *input.titles) titles.push_back(DecodeWindows1252(title));
+        for (const std::string& title : *input.titles)
+          titles.push_back(CodePage::Named("1252")->ToUtf8(title));
         EXPECT_EQ(line["titles"], titles);
       }
       fs::remove(output);

@@ -1,5 +1,4 @@
-// The safe file moves behind Save As and the command's output, and the Windows-1252 decoding
-// for display.
+// The safe file moves behind Save As and the command's output.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +12,6 @@
 #include "cardfile_builder.h"
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
-#include "pandrel/windows1252.h"
 
 namespace pandrel {
 namespace {
@@ -163,31 +161,6 @@ TEST(WriteFileAtomically, AMissingFolderFailsWithoutCreatingAnything) {
   EXPECT_EQ(ExpectFileError([&] { WriteFileAtomically(target, "records", false); }).path(), target);
   EXPECT_TRUE(Names(folder.path()).empty());
 }
-
-struct DecodeCase {
-  const char* name;
-  std::string bytes;
-  std::string utf8;
-};
-void PrintTo(const DecodeCase& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class Decode : public ::testing::TestWithParam<DecodeCase> {};
-
-TEST_P(Decode, UsesTheFullWindows1252Table) {
-  EXPECT_EQ(DecodeWindows1252(GetParam().bytes), GetParam().utf8);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, Decode,
-    ::testing::Values(DecodeCase{"Ascii", "Card 7\r\n", "Card 7\r\n"},
-                      DecodeCase{"Euro", "\x80", "\u20AC"},        // not the C1 control
-                      DecodeCase{"LeftOpen", "\x81", "\xC2\x81"},  // the C1 control
-                      DecodeCase{"YDiaeresis", "\x9F", "\u0178"},
-                      DecodeCase{"Latin1", "J\xFCrgen", "J\u00FCrgen"},
-                      DecodeCase{"ZeroKept", "a\0b"s, "a\0b"s}),
-    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace pandrel

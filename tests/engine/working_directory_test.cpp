@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "environment_variables.h"
 
 namespace pandrel {
 namespace {
@@ -68,28 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"TrailingSeparator", {"home"}, {}, {"Pandrel", "home/"}, "home"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
- public:
-  void Set(const char* name, const char* value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~Environment() {
-    for (const auto& [name, value] : saved_) Set(name.c_str(), value ? value->c_str() : nullptr);
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 struct PlatformCase {
   const char* name;
   const char* xdg_data_home;
@@ -102,7 +81,7 @@ void PrintTo(const PlatformCase& row, std::ostream* out) {
 class PlatformTable : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(PlatformTable, IsTheDataFolderThenHomeThenTheTemporaryFolder) {
-  Environment environment;
+  testing::EnvironmentVariables environment;
   environment.Set("HOME", "/home/card");
   environment.Set("XDG_DATA_HOME", GetParam().xdg_data_home);
   const WorkingDirectoryTable table = PlatformWorkingDirectoryTable();

@@ -373,7 +373,7 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
         EXPECT_TRUE(manager->cmdSave->isEnabled());
       } else if (input.automatic_succeeds == false) {
         ASSERT_EQ(boxes_.shown().size(), 1u);
-        EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+        EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
       }
       if (input.titles) {
         ASSERT_EQ(manager->List1->count(), static_cast<int>(input.titles->size()));
@@ -576,7 +576,7 @@ TEST_F(WindowsTest, AHundredMegabyteCardfileImportsBothWaysInTime) {
 
   Click(manager.cmdImport);
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+  EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
   Click(manager.cmdCancel);
   Click(manager.cmdManImport);
 
@@ -602,7 +602,7 @@ TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {
   EXPECT_EQ(manager.List1->item(0)->text(), Shown(bytes.substr(16, 52)));
   EXPECT_EQ(ReadFile(Scratch()).size(), 400u * 332);
   ASSERT_EQ(boxes_.shown().size(), 1u) << "no text follows the titles";
-  EXPECT_EQ(boxes_.shown()[0].text, FromCardfileText(pandrel::messages::kLongRecord));
+  EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
 }
 
 }  // namespace

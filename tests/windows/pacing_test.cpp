@@ -117,8 +117,8 @@ TEST(RecordDisplayText, ShowsAndReadsBackAsOneParagraphPerLine) {
     }
     return text;
   };
-  const QString per_line = forms::DisplayText(FromCardfileText(blocks(750)));
-  const QString grouped = RecordDisplayText(blocks(750));
+  const QString per_line = forms::DisplayText(FromCardfileText(blocks(750), Windows1252()));
+  const QString grouped = RecordDisplayText(blocks(750), Windows1252());
   ASSERT_NE(grouped, per_line) << "a big display has its lines grouped";
 
   QPlainTextEdit expected, shown;
@@ -142,7 +142,8 @@ TEST(RecordDisplayText, ShowsAndReadsBackAsOneParagraphPerLine) {
   for (const int y : {8, 200, 390}) EXPECT_EQ(in_view(shown, y), in_view(expected, y)) << y;
 
   const std::string few = blocks(3);
-  EXPECT_EQ(RecordDisplayText(few), forms::DisplayText(FromCardfileText(few)))
+  EXPECT_EQ(RecordDisplayText(few, Windows1252()),
+            forms::DisplayText(FromCardfileText(few, Windows1252())))
       << "a small display keeps a paragraph per line";
 }
 

@@ -26,12 +26,27 @@ namespace windows::testing {
 using pandrel::testing::CardfileBuilder;
 using pandrel::testing::TempFolder;
 
+// The code page the fixtures' texts are written in, whatever the locale of the test run.
+inline const pandrel::CodePage& Windows1252() {
+  static const pandrel::CodePage page = *pandrel::CodePage::Named("1252");
+  return page;
+}
+
 // A fresh program for each test, started in a folder of its own that is also where the import
 // manager puts its scratch file, with every message box answered from a script.
 class WindowsTest : public ::testing::Test {
  protected:
   WindowsTest() : previous_directory_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder_.path());
+    StartProgram();
+    program_->code_page = Windows1252();
+  }
+
+  // A program as the environment starts it now, its locale's code page included.
+  void StartProgram() {
+    program_.reset();
+    pulses_ = 0;
+    blink_captions_.clear();
     program_ =
         std::make_unique<Program>(pandrel::WorkingDirectoryTable{{folder_.path()}, folder_.path()});
     QObject::connect(program_.get(), &Program::FormLoaded, [this](forms::Form* form) {
@@ -91,7 +106,7 @@ class WindowsTest : public ::testing::Test {
 
 // The screen's version of a Cardfile text.
 inline QString Shown(std::string_view bytes) {
-  return forms::DisplayText(FromCardfileText(bytes));
+  return forms::DisplayText(FromCardfileText(bytes, Windows1252()));
 }
 
 inline std::string Scrambled(std::string text) {

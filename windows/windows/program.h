@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "forms/form.h"
+#include "pandrel/code_page.h"
 #include "pandrel/import_view.h"
 #include "pandrel/working_directory.h"
 
@@ -30,6 +31,9 @@ class Program : public QObject {
   QString ImportPath;
   // CardsSaved and whatever else the imports count between the windows.
   pandrel::ImportState import_state;
+  // What the Cardfile's texts are decoded in for the screen: the user's locale's, or the one the
+  // command line names.
+  pandrel::CodePage code_page = pandrel::CodePage::OfUserLocale();
   // Where the import manager's load puts the current directory.
   const pandrel::WorkingDirectoryTable working_directories;
 
