@@ -8,6 +8,10 @@ namespace pandrel::messages {
 inline constexpr std::string_view kLongRecord =
     "A long record has caused an error in the import process\rClick cancel and use manual import";
 inline constexpr std::string_view kLongRecordTitle = "Pandrel Import";
+// The advice that ends the long-record message, after a card that the structure import cannot
+// read too.
+inline constexpr std::string_view kUseManualImport = "Click cancel and use manual import";
+static_assert(kLongRecord.ends_with(kUseManualImport));
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
 
