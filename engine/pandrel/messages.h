@@ -14,5 +14,9 @@ inline constexpr std::string_view kUseManualImport = "Click cancel and use manua
 static_assert(kLongRecord.ends_with(kUseManualImport));
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
+// The command's refusal of the later Unicode Cardfile, after the file's name.
+inline constexpr std::string_view kUnicodeCardfile =
+    "is a DKO Cardfile, the Unicode form of later Cardfile versions, which crd2pandrel does not "
+    "read: only the Windows 3.x formats MGC and RRG are converted";
 
 }  // namespace pandrel::messages

@@ -8,6 +8,7 @@
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 
 namespace pandrel::testing {
 namespace {
@@ -50,13 +51,16 @@ TEST(Samples, AutomaticImportConvertsTheSamplesItCanRead) {
   for (const fs::path& sample : samples) {
     SCOPED_TRACE(sample.filename().string());
     const Converted converted = Convert(sample, {});
-    if (!CheckCardfileSignature(sample)) {
+    const CardfileFormat format = IdentifyCardfile(sample);
+    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       EXPECT_EQ(converted.result.exit_code, 1);
       EXPECT_NE(converted.result.err.find("Not a Windows 3.1 cardfile"), std::string::npos);
       EXPECT_FALSE(converted.written);
       continue;
     }
-    const WindowsImport windows = ImportTheWindowsWay(sample, ImportMode::Automatic);
+    // The windows' Import reads the object format by its structure, as the command does.
+    const WindowsImport windows = ImportTheWindowsWay(
+        sample, format == CardfileFormat::Rrg ? ImportMode::Structure : ImportMode::Automatic);
     if (windows.succeeded) {
       EXPECT_EQ(converted.result.exit_code, 0) << converted.result.err;
       EXPECT_TRUE(converted.written && converted.bytes == windows.bytes);
@@ -74,7 +78,8 @@ TEST(Samples, ManualImportAnsweringCancelConvertsEveryCardfile) {
   for (const fs::path& sample : samples) {
     SCOPED_TRACE(sample.filename().string());
     const Converted converted = Convert(sample, {"-m", "-a", "cancel"});
-    if (!CheckCardfileSignature(sample)) {
+    const CardfileFormat format = IdentifyCardfile(sample);
+    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       EXPECT_EQ(converted.result.exit_code, 1);
       EXPECT_FALSE(converted.written);
       continue;
@@ -92,6 +97,7 @@ struct KnownSample {
   const char* automatic;  // "success", "failure", or "error" for no Cardfile
   int texts_saved;        // by the automatic import
   int runs_taken;         // by the manual import, every question answered cancel
+  int questions = 0;      // asked by the manual import
 };
 
 TEST(Samples, OutcomesAreTheDocumentedOnes) {
@@ -102,7 +108,7 @@ TEST(Samples, OutcomesAreTheDocumentedOnes) {
       {"blank-card.crd", "failure", 3, 3},      {"pictures.crd", "failure", 4, 7},
       {"title-leftovers.crd", "success", 3, 4}, {"many-cards.crd", "success", 700, 700},
       {"empty.crd", "success", 0, 0},           {"not-a-cardfile.crd", "error", 0, 0},
-      {"rrg-format.crd", "error", 0, 0},
+      {"rrg-format.crd", "failure", 0, 0},      {"objects.crd", "success", 5, 17, 7},
   };
   for (const KnownSample& sample : known) {
     const fs::path path = *folder / sample.file;
@@ -114,7 +120,7 @@ TEST(Samples, OutcomesAreTheDocumentedOnes) {
     EXPECT_EQ(automatic["cards_saved"], sample.texts_saved);
     const auto manual = JsonLines(Convert(path, {"-m", "-a", "cancel"}).result.out).at(0);
     EXPECT_EQ(manual["cards_saved"], sample.runs_taken);
-    EXPECT_EQ(manual["questions"].size(), 0u);
+    EXPECT_EQ(manual["questions"].size(), static_cast<std::size_t>(sample.questions));
   }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace pandrel::cli {
+
+// Writes nothing and explains each Cardfile on `out`, as text or as one JSON object per line.
+// Returns 0 when every Cardfile would import automatically, 1 otherwise.
+int CheckCardfiles(const std::vector<std::string>& inputs, bool json, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace pandrel::cli
