@@ -253,11 +253,12 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
     return structure;
   }
   const CardfileLayout layout = LayoutOf(structure.format);
+  structure.card_count =
+      ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
   if (size < static_cast<std::int64_t>(layout.index_offset)) {
     structure.problem = CardProblem{0, {}, "its header runs past the end of the file"};
     return structure;
   }
-  structure.card_count = ReadCardCount(cardfile, layout.count_offset);
   const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
   const auto index = static_cast<std::int64_t>(layout.index_offset);
   const std::int64_t data_area = index + entry_size * structure.card_count;

@@ -193,6 +193,7 @@ TEST_P(StructureDamage, NamesTheCardAndStoresNoText) {
   EXPECT_EQ(outcome.structure.problem->number, GetParam().card);
   EXPECT_EQ(outcome.structure.problem->title, GetParam().title);
   EXPECT_EQ(outcome.structure.problem->reason, GetParam().reason);
+  EXPECT_EQ(outcome.structure.card_count, outcome.titles.CardCount) << "both read one count";
   EXPECT_EQ(harness.view.Count(ViewEvent::Kind::Block), 0u);
   EXPECT_EQ(harness.state.CardsSaved, 0);
   // The titles are listed and written as ever; no record holds a text.
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "its index entry runs past the end of the file: the card count 40 is more than "
                    "the file "
                    "holds"},
-        DamageCase{"HeaderCutShort", "RRG\1\0"s, 0, "",
+        DamageCase{"HeaderCutShort", "RRG\0\0\0\0\2"s, 0, "",
                    "its header runs past the end of the file"}),
     [](const auto& row) { return std::string(row.param.name); });
 
