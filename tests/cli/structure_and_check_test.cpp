@@ -16,37 +16,22 @@ namespace fs = std::filesystem;
 using cli::ImportMode;
 using namespace std::string_literals;
 
-CardSpec Plain(std::string title, std::string text) {
-  CardSpec card;
-  card.title = std::move(title);
-  card.text = std::move(text);
-  return card;
-}
-
-CardSpec WithObject(std::string title, std::string text, ObjectKind kind) {
-  CardSpec card = Plain(std::move(title), std::move(text));
-  card.object = ObjectSpec{};
-  card.object->kind = kind;
-  card.object->native = "native data";
-  return card;
-}
-
 std::string ObjectCardfile() {
   return CardfileBuilder()
       .ObjectFormat(3)
-      .Card(WithObject("Garden", "The garden plan", ObjectKind::Embedded))
-      .Card(WithObject("House", "Linked photo", ObjectKind::Linked))
-      .Card(Plain("Policy", "no object"))
-      .Card(WithObject("Signature", "A static picture", ObjectKind::Static))
-      .Card(Plain("Guests", std::string(360, 'g')))
+      .Card(ObjectCard("Garden", "The garden plan", ObjectOf(ObjectKind::Embedded)))
+      .Card(ObjectCard("House", "Linked photo", ObjectOf(ObjectKind::Linked)))
+      .Card(PlainCard("Policy", "no object"))
+      .Card(ObjectCard("Signature", "A static picture", ObjectOf(ObjectKind::Static)))
+      .Card(PlainCard("Guests", std::string(360, 'g')))
       .Build();
 }
 
 std::string PictureCardfile() {
   return CardfileBuilder()
-      .Card(WithPicture(Plain("Logo", "Company logo"), std::string(16, '\x55')))
-      .Card(Plain("Long", std::string(310, 'x')))
-      .Card(Plain("Blank", ""))
+      .Card(WithPicture(PlainCard("Logo", "Company logo"), std::string(16, '\x55')))
+      .Card(PlainCard("Long", std::string(310, 'x')))
+      .Card(PlainCard("Blank", ""))
       .Build();
 }
 
@@ -144,6 +129,9 @@ struct CheckCase {
   std::string road;
   nlohmann::json lost_at;  // the automatic import's first wrong card, or null
 };
+void PrintTo(const CheckCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class CheckCommand : public ::testing::TestWithParam<CheckCase> {};
 

@@ -29,20 +29,8 @@ using testing::WithPicture;
 
 using namespace std::string_literals;
 
-CardSpec Plain(std::string title, std::string text) {
-  CardSpec card;
-  card.title = std::move(title);
-  card.text = std::move(text);
-  return card;
-}
-
-CardSpec WithObject(std::string title, std::string text, ObjectSpec object) {
-  CardSpec card;
-  card.title = std::move(title);
-  card.text = std::move(text);
-  card.object = std::move(object);
-  return card;
-}
+using testing::ObjectCard;
+using testing::PlainCard;
 
 ObjectSpec Embedded() {
   ObjectSpec object;
@@ -71,10 +59,10 @@ ObjectSpec Static() {
 std::string EveryKindOfCard() {
   return CardfileBuilder()
       .ObjectFormat(3)
-      .Card(WithObject("Garden", "The garden plan", Embedded()))
-      .Card(WithObject("House", "Linked photo", Linked()))
+      .Card(ObjectCard("Garden", "The garden plan", Embedded()))
+      .Card(ObjectCard("House", "Linked photo", Linked()))
       .Card("Plain", "no object here")
-      .Card(WithObject("Signature", "A static picture", Static()))
+      .Card(ObjectCard("Signature", "A static picture", Static()))
       .Card("Blank", "")
       .Card("Long", std::string(360, 'a'))
       .Build();
@@ -120,10 +108,10 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
 TEST(StructureImport, MgcCardfileWithPicturesAndLongTextsIsReadWhereTheAutomaticImportFails) {
   const std::string cardfile =
       CardfileBuilder()
-          .Card(WithPicture(Plain("Logo", "Company logo"), "\x01\x00\x02\x00\xff"s, 16, 2))
+          .Card(WithPicture(PlainCard("Logo", "Company logo"), "\x01\x00\x02\x00\xff"s, 16, 2))
           .Card("Long", std::string(256, 'x'))
           .Card("Empty", "")
-          .Card(WithPicture(Plain("Map", "Route"), std::string(32, '\0')))
+          .Card(WithPicture(PlainCard("Map", "Route"), std::string(32, '\0')))
           .Build();
   ImportHarness automatic;
   EXPECT_FALSE(automatic.Automatic(cardfile).succeeded);
@@ -144,6 +132,9 @@ struct PresentationCase {
   const char* name;
   std::optional<PresentationSpec> presentation;
 };
+void PrintTo(const PresentationCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class StructurePresentation : public ::testing::TestWithParam<PresentationCase> {};
 
@@ -153,7 +144,7 @@ TEST_P(StructurePresentation, IsPassedOverToTheTextAfterIt) {
   ImportHarness harness;
   const auto outcome = harness.Structure(CardfileBuilder()
                                              .ObjectFormat(1)
-                                             .Card(WithObject("One", "first text", object))
+                                             .Card(ObjectCard("One", "first text", object))
                                              .Card("Two", "second text")
                                              .Build());
   ASSERT_TRUE(outcome.succeeded) << DescribeCardProblem(*outcome.structure.problem);
@@ -182,6 +173,9 @@ struct DamageCase {
   std::string title;
   std::string reason;
 };
+void PrintTo(const DamageCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class StructureDamage : public ::testing::TestWithParam<DamageCase> {};
 
@@ -236,32 +230,33 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PictureCutShort",
                    CutShort(CardfileBuilder()
                                 .Card("A", "one")
-                                .Card(WithPicture(Plain("Pic", ""), std::string(20, '\1')))
+                                .Card(WithPicture(PlainCard("Pic", ""), std::string(20, '\1')))
                                 .Build(),
                             10),
                    2, "Pic", "its picture runs past the end of the file"},
-        DamageCase{"ObjectCutShort", CutShort(ObjectCards(WithObject("Obj", "x", Embedded())), 60),
+        DamageCase{"ObjectCutShort", CutShort(ObjectCards(ObjectCard("Obj", "x", Embedded())), 60),
                    2, "Obj", "its object runs past the end of the file"},
         DamageCase{"NativeSizeBeyondTheFile",
                    [] {
-                     std::string bytes = ObjectCards(WithObject("Obj", "x", Embedded()));
+                     std::string bytes = ObjectCards(ObjectCard("Obj", "x", Embedded()));
                      // The native data's size lies after the class, topic and item names.
                      const std::size_t size_at = bytes.find("PBrush") + 7 + 5 + 5;
                      bytes[size_at + 3] = '\x7f';
                      return bytes;
                    }(),
                    2, "Obj", "its object runs past the end of the file"},
-        DamageCase{"DataOffsetPastTheEnd", ObjectCards(AtOffset(Plain("Far", "x"), 100000)), 2,
+        DamageCase{"DataOffsetPastTheEnd", ObjectCards(AtOffset(PlainCard("Far", "x"), 100000)), 2,
                    "Far", "its data offset 100000 lies past the end of the file (126 bytes)"},
-        DamageCase{"DataOffsetIntoTheIndex",
-                   CardfileBuilder().Card("A", "one").Card(AtOffset(Plain("B", "two"), 20)).Build(),
-                   2, "B", "its data offset 20 points into the file's header or index"},
+        DamageCase{
+            "DataOffsetIntoTheIndex",
+            CardfileBuilder().Card("A", "one").Card(AtOffset(PlainCard("B", "two"), 20)).Build(), 2,
+            "B", "its data offset 20 points into the file's header or index"},
         DamageCase{"UnknownOleFormat",
-                   ObjectCards(WithObject("Odd", "x", WithFormat(Embedded(), 9))), 2, "Odd",
+                   ObjectCards(ObjectCard("Odd", "x", WithFormat(Embedded(), 9))), 2, "Odd",
                    "its object has the unknown OLE format 0x00000009"},
-        DamageCase{"TypeDisagrees", ObjectCards(WithObject("Odd", "x", WithType(Linked(), 0))), 2,
+        DamageCase{"TypeDisagrees", ObjectCards(ObjectCard("Odd", "x", WithType(Linked(), 0))), 2,
                    "Odd", "its object type 0 disagrees with its linked object"},
-        DamageCase{"TypeUnknown", ObjectCards(WithObject("Odd", "x", WithType(Static(), 7))), 2,
+        DamageCase{"TypeUnknown", ObjectCards(ObjectCard("Odd", "x", WithType(Static(), 7))), 2,
                    "Odd", "its object type 7 is none of embedded (0), linked (1) and static (2)"},
         DamageCase{"CountBeyondTheIndex",
                    CardfileBuilder().Card("A", "one").AnnouncedCount(40).Build(), 2, "",

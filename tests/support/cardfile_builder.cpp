@@ -104,6 +104,26 @@ void AppendObject(std::string& out, const ObjectSpec& object) {
 
 }  // namespace
 
+CardSpec PlainCard(std::string title, std::string text) {
+  CardSpec card;
+  card.title = std::move(title);
+  card.text = std::move(text);
+  return card;
+}
+
+CardSpec ObjectCard(std::string title, std::string text, ObjectSpec object) {
+  CardSpec card = PlainCard(std::move(title), std::move(text));
+  card.object = std::move(object);
+  return card;
+}
+
+ObjectSpec ObjectOf(ObjectKind kind) {
+  ObjectSpec object;
+  object.kind = kind;
+  if (kind == ObjectKind::Embedded) object.native = "native data";
+  return object;
+}
+
 CardSpec WithPicture(CardSpec card, std::string bitmap, std::uint16_t width, std::uint16_t height) {
   card.picture_length = static_cast<std::uint16_t>(bitmap.size());
   card.picture.clear();

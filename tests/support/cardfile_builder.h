@@ -48,6 +48,12 @@ struct CardSpec {
   std::optional<std::uint32_t> data_offset;  // the index entry's offset, to make it wrong
 };
 
+// A card with a title and a text, and with an object on it (object format only).
+CardSpec PlainCard(std::string title, std::string text);
+CardSpec ObjectCard(std::string title, std::string text, ObjectSpec object);
+// An object of the kind, with a few bytes of native data where it has any.
+ObjectSpec ObjectOf(ObjectKind kind);
+
 // A card with a picture as Cardfile keeps it: the bitmap's size, width, height and position,
 // then the bitmap's bytes.
 CardSpec WithPicture(CardSpec card, std::string bitmap, std::uint16_t width = 8,

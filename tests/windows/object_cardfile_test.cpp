@@ -7,29 +7,19 @@
 namespace windows::testing {
 namespace {
 
-using pandrel::testing::CardSpec;
 using pandrel::testing::CompleteRecord;
+using pandrel::testing::ObjectCard;
 using pandrel::testing::ObjectKind;
-using pandrel::testing::ObjectSpec;
+using pandrel::testing::ObjectOf;
 using pandrel::testing::ReadFile;
 using pandrel::testing::TitleRecord;
-
-CardSpec WithObject(std::string title, std::string text, ObjectKind kind) {
-  CardSpec card;
-  card.title = std::move(title);
-  card.text = std::move(text);
-  card.object = ObjectSpec{};
-  card.object->kind = kind;
-  card.object->native = "native";
-  return card;
-}
 
 std::string ThreeObjects() {
   return CardfileBuilder()
       .ObjectFormat(3)
-      .Card(WithObject("Garden", "The garden plan", ObjectKind::Embedded))
-      .Card(WithObject("House", "Linked photo", ObjectKind::Linked))
-      .Card(WithObject("Signature", std::string(310, 's'), ObjectKind::Static))
+      .Card(ObjectCard("Garden", "The garden plan", ObjectOf(ObjectKind::Embedded)))
+      .Card(ObjectCard("House", "Linked photo", ObjectOf(ObjectKind::Linked)))
+      .Card(ObjectCard("Signature", std::string(310, 's'), ObjectOf(ObjectKind::Static)))
       .Card("Blank", "")
       .Build();
 }
