@@ -125,9 +125,9 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
   const auto bytes = cardfile.bytes();
   const std::int64_t size = cardfile.size();
   std::int64_t p = titles.ScanPosition;
-  while (!reader.AtEnd()) {  // A
+  while (!reader.AtEnd()) {                           // A
     bool dropped;
-    do {  // B
+    do {                                              // B
       dropped = false;
       ++p;
       const std::uint8_t length = reader.Read(p);
@@ -156,7 +156,8 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
         dropped = true;
         continue;
       }
-      const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
+      const std::string_view text =
+          AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
       p = last + 1;
       SaveContentsToFile(context, text);
       context.view.UpdateProgress(titles.CardCount, result.TextsFound);
