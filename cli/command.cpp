@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "crd2pandrel/check.h"
 #include "crd2pandrel/conversion.h"
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
+#include "crd2pandrel/import_notes.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 
@@ -34,6 +36,8 @@ struct Options {
   std::vector<std::string> inputs;
   std::string output;
   bool manual = false;
+  bool structure = false;
+  bool check = false;
   std::string answer;
   bool force = false;
   bool json = false;
@@ -122,6 +126,14 @@ std::string_view OutcomeName(Outcome outcome) {
   return "error";
 }
 
+// A card the structure import could not read is named by its title, in the Cardfile's code page.
+std::string MessageText(const ConversionReport& report, const CodePage& code_page,
+                        bool for_terminal) {
+  if (!report.problem) return report.message;
+  const std::string message = DescribeCardProblem(*report.problem);
+  return for_terminal ? TerminalText(message, code_page) : code_page.ToUtf8(message);
+}
+
 std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode mode,
                      const ConversionReport& report, const CodePage& code_page) {
   nlohmann::ordered_json titles = nlohmann::ordered_json::array();
@@ -129,10 +141,10 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
   nlohmann::ordered_json line = {
       {"input", input.string()},
       {"output", output.string()},
-      {"mode", mode == ImportMode::Manual ? "manual" : "automatic"},
+      {"mode", std::string(ModeName(mode))},
       {"outcome", std::string(OutcomeName(report.outcome))},
       {"written", report.outcome == Outcome::Success},
-      {"message", report.message},
+      {"message", MessageText(report, code_page, false)},
       {"message_title", report.message_title},
       {"card_count", report.card_count},
       {"cards_saved", report.cards_saved},
@@ -149,22 +161,26 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
     }
     line["questions"] = std::move(questions);
   }
+  AddImportNotes(line, report, code_page);
   // File names need not be UTF-8; a stray byte must not cost the whole report.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void Report(const Options& options, const fs::path& input, const fs::path& output, ImportMode mode,
+void Report(const Options& options, const fs::path& input, const fs::path& output,
             const ConversionReport& report, const CodePage& code_page,
             const CommandStreams& streams) {
   if (report.outcome != Outcome::Success) {
     streams.err << "crd2pandrel: " << input.string() << ": ";
-    if (report.outcome == Outcome::Failure) streams.err << report.message_title << ": ";
-    streams.err << report.message << '\n';
+    if (report.outcome == Outcome::Failure && !report.message_title.empty()) {
+      streams.err << report.message_title << ": ";
+    }
+    streams.err << MessageText(report, code_page, true) << '\n';
   }
   if (options.json) {
-    streams.out << JsonLine(input, output, mode, report, code_page) << '\n';
+    streams.out << JsonLine(input, output, report.mode, report, code_page) << '\n';
   } else if (report.outcome == Outcome::Success) {
     streams.out << input.string() << " -> " << output.string() << ": " << report.message << '\n';
+    WriteImportNotes(streams.out, report, code_page);
   }
 }
 
@@ -186,7 +202,9 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
         streams, "--output must name an existing folder for several CARDFILEs: " + options.output);
   }
 
-  const ImportMode mode = options.manual ? ImportMode::Manual : ImportMode::Automatic;
+  const ImportMode mode = options.manual      ? ImportMode::Manual
+                          : options.structure ? ImportMode::Structure
+                                              : ImportMode::Automatic;
   const AnswerSource answers = MakeAnswerSource(options, code_page, streams);
   std::vector<fs::path> written;
   int exit_code = kExitConverted;
@@ -202,6 +220,7 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
     }
 
     ConversionReport report;
+    report.mode = mode;
     const fs::path normalized = Normalized(output);
     if (std::find(written.begin(), written.end(), normalized) != written.end()) {
       report.message = output.string() + " was written for an earlier CARDFILE of this run";
@@ -213,7 +232,7 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
     } else {
       exit_code = kExitFailed;
     }
-    Report(options, input, output, mode, report, code_page, streams);
+    Report(options, input, output, report, code_page, streams);
   }
   return exit_code;
 }
@@ -234,6 +253,11 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
                      ->type_name("PATH");
   auto* manual = app.add_flag("-m,--manual", options.manual,
                               "Import by the byte scan instead of the Cardfile's structure");
+  auto* structure = app.add_flag("-s,--structure", options.structure,
+                                 "Import by the Cardfile's structure: each card's data found "
+                                 "through its index, pictures and objects skipped, texts read "
+                                 "whole. The default for RRG Cardfiles")
+                        ->excludes(manual);
   auto* answer =
       app.add_option("-a,--answer", options.answer,
                      "Answer every question of the manual import. Without it the questions are "
@@ -255,7 +279,19 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
       ->excludes(output)
       ->excludes(manual)
       ->excludes(answer)
-      ->excludes(force);
+      ->excludes(force)
+      ->excludes(structure);
+  app.add_flag("--check", options.check,
+               "Write nothing and explain each CARDFILE: its format and cards, whether the "
+               "automatic import reads it and where it would lose its way, the cards with "
+               "pictures, objects, long or blank texts, the manual import's questions, and the "
+               "import to use")
+      ->excludes(output)
+      ->excludes(manual)
+      ->excludes(answer)
+      ->excludes(force)
+      ->excludes(structure)
+      ->excludes("--dump");
   app.add_option("--codepage", options.codepage,
                  "The Windows code page the Cardfiles' texts are shown in: 874, 932, 936, 949, "
                  "950 or 1250 to 1258 (also as cp1251 or windows-1251). Default: the one of the "
@@ -265,7 +301,8 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   app.footer(
       "An existing output file is replaced only with --force, and a failed or interrupted run "
       "leaves no partial output.\nExit status: 0 every CARDFILE converted, 1 any of them failed, "
-      "2 wrong usage.");
+      "2 wrong usage.\nWith --check: 0 every CARDFILE would import automatically, 1 any would "
+      "not.");
 
   try {
     app.parse(argc, argv);
@@ -287,10 +324,16 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
 
   int exit_code = kExitFailed;
   try {
-    exit_code =
-        options.dump.empty()
-            ? Convert(options, app.count("--output") > 0, *code_page, streams)
-            : DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
+    if (options.check) {
+      if (options.inputs.empty()) return UsageError(streams, "--check needs a CARDFILE");
+      exit_code =
+          CheckCardfiles(options.inputs, options.json, *code_page, streams.out, streams.err);
+    } else {
+      exit_code =
+          options.dump.empty()
+              ? Convert(options, app.count("--output") > 0, *code_page, streams)
+              : DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
+    }
   } catch (const std::exception& error) {
     streams.err << "crd2pandrel: " << error.what() << '\n';
     return kExitFailed;

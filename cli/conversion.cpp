@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "crd2pandrel/display.h"
@@ -11,6 +12,7 @@
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
@@ -25,9 +27,9 @@ class CommandView final : public ImportView {
   CommandView(ConversionReport& report, const AnswerSource& answers, bool keep_titles)
       : report_(report), answers_(answers), keep_titles_(keep_titles) {}
 
-  void TitleListed(std::string_view title) override {
-    if (keep_titles_) report_.titles.emplace_back(title);
-  }
+  // Every title is kept, to name the records whose texts are cut; the report shows them only
+  // when asked to.
+  void TitleListed(std::string_view title) override { titles_.emplace_back(title); }
   void ProgressCaptionChanged(std::string_view) override {}
   void RecordBlockShown(std::string_view) override {}
   bool ShowsRecordBlocks() const override { return false; }
@@ -38,11 +40,24 @@ class CommandView final : public ImportView {
     report_.questions.push_back({question, answer});
     return answer;
   }
+  void TextCut(std::int64_t record_number, std::int64_t length) override {
+    report_.cut_texts.push_back({record_number, {}, length});
+  }
+
+  // Names the cut records by their titles and hands the titles to the report.
+  void Finish() {
+    for (CutText& cut : report_.cut_texts) {
+      const auto index = static_cast<std::size_t>(cut.record - 1);
+      if (index < titles_.size()) cut.title = titles_[index];
+    }
+    if (keep_titles_) report_.titles = std::move(titles_);
+  }
 
  private:
   ConversionReport& report_;
   const AnswerSource& answers_;
   bool keep_titles_;
+  std::vector<std::string> titles_;
 };
 
 ConversionReport Error(std::string reason) {
@@ -77,7 +92,9 @@ std::string InputProblem(const std::filesystem::path& input) {
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers) {
   try {
     if (std::string problem = InputProblem(request.input); !problem.empty()) return Error(problem);
-    if (!CheckCardfileSignature(request.input)) {
+    const CardfileFormat format = IdentifyCardfile(request.input);
+    if (format == CardfileFormat::Dko) return Error(std::string(messages::kUnicodeCardfile));
+    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       ConversionReport report = Error(std::string(messages::kNotACardfile));
       report.message_title = messages::kNotACardfileTitle;
       return report;
@@ -96,14 +113,35 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     CommandView view(report, answers, request.keep_titles);
     ImportContext context{records, state, view};
     bool succeeded = true;
-    if (request.mode == ImportMode::Automatic) {
+    std::optional<CardProblem> problem;
+    report.mode = request.mode;
+    if (report.mode == ImportMode::Automatic && format == CardfileFormat::Rrg) {
+      report.mode = ImportMode::Structure;  // the object format has no length scan of its own
+    }
+    if (report.mode == ImportMode::Automatic) {
       const AutomaticImportOutcome outcome = RunAutomaticImport(request.input, context);
       report.card_count = outcome.titles.CardCount;
       succeeded = outcome.succeeded;
+    } else if (report.mode == ImportMode::Structure) {
+      const StructureImportOutcome outcome = RunStructureImport(request.input, context);
+      report.card_count = outcome.titles.CardCount;
+      succeeded = outcome.succeeded;
+      problem = outcome.structure.problem;
+      for (const CardStructure& card : outcome.structure.cards) {
+        if (card.attachment == CardAttachment::None) continue;
+        report.skipped.push_back(
+            {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
+      }
     } else {
       report.card_count = RunManualImport(request.input, context).titles.CardCount;
     }
+    view.Finish();
     report.cards_saved = state.CardsSaved;
+    if (problem) {
+      report.outcome = Outcome::Failure;
+      report.problem = problem;
+      return report;
+    }
     if (!succeeded) {
       report.outcome = Outcome::Failure;
       report.message = WithLineBreaks(messages::kLongRecord);

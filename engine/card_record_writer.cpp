@@ -60,6 +60,9 @@ void SaveContentsToFile(ImportContext& context, std::string_view RecordContents)
   record.SetTitleBytes(context.records.ReadTitle(record_number));
   context.records.Write(record_number, record);
   context.view.ProgressCaptionChanged(Caption("Getting Record ", record_number).view());
+  if (RecordContents.size() > format::kContentsSize) {
+    context.view.TextCut(record_number, static_cast<std::int64_t>(RecordContents.size()));
+  }
 }
 
 }  // namespace pandrel

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "pandrel/cardfile_format.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 
 namespace pandrel {
@@ -80,19 +81,24 @@ Cardfile Cardfile::Load(const std::filesystem::path& path) {
   return Cardfile(ReadFileBytes(path, -1));
 }
 
+Cardfile Cardfile::LoadHead(const std::filesystem::path& path, std::size_t limit) {
+  return Cardfile(ReadFileBytes(path, static_cast<std::int64_t>(limit)));
+}
+
 bool CheckCardfileSignature(const std::filesystem::path& path) {
-  auto head = ReadFileBytes(path, format::kSignatureSize);
-  head.resize(format::kSignatureSize, 0);
-  std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text == format::kCardfileSignature;
+  return IdentifyCardfile(Cardfile::LoadHead(path, format::kSignatureSize).bytes()) ==
+         CardfileFormat::Mgc;
 }
 
 std::int64_t ReadCardCount(const Cardfile& cardfile) {
+  return ReadCardCount(cardfile, format::kCardCountOffset);
+}
+
+std::int64_t ReadCardCount(const Cardfile& cardfile, std::size_t count_offset) {
   CardfileReader reader(cardfile);
-  const auto low = reader.Read(format::kCardCountOffset + 1);
-  const auto high = reader.Read(format::kCardCountOffset + 2);
+  const auto position = static_cast<std::int64_t>(count_offset);
+  const auto low = reader.Read(position + 1);
+  const auto high = reader.Read(position + 2);
   return low | (high << 8);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pandrel/cardfile_format.h"
+#include "pandrel/cardfile_structure.h"
 
 namespace pandrel {
 namespace {
@@ -70,9 +71,13 @@ RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position)
   return question;
 }
 
-TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context) {
+TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
+                             const CardfileLayout& layout) {
   TitlePassResult result;
-  result.CardCount = ReadCardCount(cardfile);
+  result.CardCount = ReadCardCount(cardfile, layout.count_offset);
+  const auto first_title_position =
+      static_cast<std::int64_t>(layout.index_offset + format::kEntryTitleOffset + 1);
+  result.FirstBytePastHeader = static_cast<std::int64_t>(layout.index_offset) + 1;
   const auto bytes = cardfile.bytes();
   const auto size = cardfile.size();
   const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
@@ -81,7 +86,7 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context) {
   // that starts before it: the file is searched once, not once per title.
   std::int64_t next_zero = 0;
   for (std::int64_t card = 1; card <= result.CardCount; ++card) {
-    const std::int64_t first = format::kFirstTitlePosition + entry_size * (card - 1);
+    const std::int64_t first = first_title_position + entry_size * (card - 1);
     // The title runs to its zero byte; without one, to the read past the end, which yields 0.
     std::int64_t zero_position = first;
     if (first <= size) {
@@ -198,7 +203,7 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   const auto bytes = cardfile.bytes();
   const std::int64_t size = cardfile.size();
   // Without cards the title pass gives no start; the first byte after the header is the one.
-  std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : format::kFirstBytePastHeader;
+  std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : titles.FirstBytePastHeader;
   const bool shows_blocks = context.view.ShowsRecordBlocks();
 
   const auto judge = [&](std::string_view run, std::int64_t closing_position) {
@@ -238,19 +243,15 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   return result;
 }
 
-namespace {
-
-// Every import starts clean: no count and no record left from earlier work, so its texts land
-// beside its own titles. The old records go before the Cardfile is read, as the buttons did.
+// The old records go before the Cardfile is read, as the buttons did.
 Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context) {
   context.state.CardsSaved = 0;
   context.records.Clear();
   Cardfile cardfile = Cardfile::Load(cardfile_path);
-  context.records.Reserve(ReadCardCount(cardfile));
+  context.records.Reserve(
+      ReadCardCount(cardfile, LayoutOf(IdentifyCardfile(cardfile.bytes())).count_offset));
   return cardfile;
 }
-
-}  // namespace
 
 AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context) {
@@ -267,7 +268,7 @@ ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
                                     ImportContext& context) {
   const Cardfile cardfile = StartImport(cardfile_path, context);
   ManualImportOutcome outcome;
-  outcome.titles = ImportTitles(cardfile, context);
+  outcome.titles = ImportTitles(cardfile, context, LayoutOf(IdentifyCardfile(cardfile.bytes())));
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
   return outcome;
 }

@@ -21,13 +21,8 @@ namespace {
 
 // The dump reads a file by its name; each process writes its inputs to one of its own.
 const std::filesystem::path& InputFile() {
-  static const std::filesystem::path path = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "pandrel-dump-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) pandrel::fuzz::Broken("mkdtemp", __FILE__, __LINE__);
-    static const std::string removed = folder;
-    std::atexit([] { std::filesystem::remove_all(removed); });
-    return std::filesystem::path(folder) / "records.pandrel";
-  }();
+  static const std::filesystem::path path =
+      pandrel::fuzz::ScratchInputFile("pandrel-dump", "records.pandrel");
   return path;
 }
 

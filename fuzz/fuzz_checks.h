@@ -3,10 +3,13 @@
 // What every fuzz entry point shares: a check that holds in any build, and a view that checks
 // each visible effect of an import as it happens and keeps what the entry points compare.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,18 @@ namespace pandrel::fuzz {
 [[noreturn]] inline void Broken(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: does not hold: %s\n", file, line, condition);
   std::abort();
+}
+
+// A file of the process's own for entry points that read their input by name, in a folder that
+// is removed when the process ends.
+inline std::filesystem::path ScratchInputFile(std::string_view prefix, std::string_view name) {
+  std::string folder =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(folder.data()) == nullptr) Broken("mkdtemp", __FILE__, __LINE__);
+  static std::string removed;
+  removed = folder;
+  std::atexit([] { std::filesystem::remove_all(removed); });
+  return std::filesystem::path(folder) / name;
 }
 
 inline bool StartsWith(std::string_view text, std::string_view prefix) {

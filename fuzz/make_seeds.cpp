@@ -67,6 +67,51 @@ std::map<std::string, std::string> BuiltCardfiles() {
   built["no-cards"] = CardfileBuilder().Build();
   built["high-bytes"] =
       CardfileBuilder().Card("<b>caf\xE9</b>\x01\x7F", "\x80\x9F\xFF\r\n\t").Build();
+  built["mgc-pictures"] =
+      CardfileBuilder()
+          .Card(pandrel::testing::WithPicture(pandrel::testing::PlainCard("Logo", "Company logo"),
+                                              std::string(32, '\x55')))
+          .Card(pandrel::testing::PlainCard("Long", std::string(400, 'l')))
+          .Build();
+
+  // The object format, with an object of every kind and every kind of presentation.
+  using pandrel::testing::ObjectKind;
+  using pandrel::testing::PresentationSpec;
+  const PresentationSpec presentations[] = {
+      {"DIB", std::string(40, '\x11'), 0, ""},
+      {"METAFILEPICT", std::string("\x01\x00\x09\x00", 4), 0, ""},
+      {"BITMAP", std::string(24, '\0'), 0, ""},
+      {"TEXT", "hello", 1, ""},
+      {"Rich", "{\\rtf1}", 0, "Rich Text Format"},
+  };
+  CardfileBuilder objects;
+  objects.ObjectFormat(9);
+  int card = 0;
+  for (const ObjectKind kind : {ObjectKind::Embedded, ObjectKind::Linked, ObjectKind::Static}) {
+    for (const PresentationSpec& presentation : presentations) {
+      if (kind == ObjectKind::Static && presentation.class_name != "DIB" &&
+          presentation.class_name != "METAFILEPICT" && presentation.class_name != "BITMAP") {
+        continue;
+      }
+      CardSpec with_object =
+          pandrel::testing::PlainCard("Object " + std::to_string(++card), "text after the object");
+      with_object.object = pandrel::testing::ObjectSpec{};
+      with_object.object->kind = kind;
+      with_object.object->id = static_cast<std::uint32_t>(card);
+      with_object.object->topic = kind == ObjectKind::Linked ? "C:\\PHOTOS\\HOUSE.BMP" : "";
+      with_object.object->native = kind == ObjectKind::Embedded ? "native\0data" : "";
+      with_object.object->presentation = presentation;
+      objects.Card(with_object);
+    }
+  }
+  CardSpec bare = pandrel::testing::PlainCard("No presentation", "embedded without a picture");
+  bare.object = pandrel::testing::ObjectSpec{};
+  bare.object->presentation.reset();
+  objects.Card(bare)
+      .Card(pandrel::testing::PlainCard("Plain", "no object"))
+      .Card(pandrel::testing::PlainCard("Blank", ""));
+  built["rrg-objects"] = objects.Build();
+  built["rrg-no-cards"] = CardfileBuilder().ObjectFormat(0).Build();
   return built;
 }
 
@@ -117,7 +162,8 @@ int main(int argc, char** argv) {
     written = Write(out / "cardfiles" / (name + ".crd"), bytes) && written;
     // A file without the signature never gets imported; as it stands it is the dump's kind of
     // input (one example is a card record file renamed).
-    const std::string records = bytes.rfind("MGC", 0) == 0 ? Records(bytes) : bytes;
+    const bool cardfile = bytes.rfind("MGC", 0) == 0 || bytes.rfind("RRG", 0) == 0;
+    const std::string records = cardfile ? Records(bytes) : bytes;
     written = Write(out / "records" / (name + ".pandrel"), records) && written;
     if (!records.empty()) {
       written =

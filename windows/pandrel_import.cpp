@@ -11,6 +11,7 @@
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "pandrel/card_record.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
 #include "pandrel/import_passes.h"
@@ -337,9 +338,25 @@ void PandrelImport::ImportClick() {
 
   pandrel::ScratchRecordFile scratch(kScratchFileName);
   pandrel::ImportContext context{scratch, program_.import_state, *this};
-  pandrel::AutomaticImportOutcome outcome;
+  bool succeeded = false;
+  std::string collected_display;
+  std::string failure(pandrel::messages::kLongRecord);
   try {
-    outcome = pandrel::RunAutomaticImport(program_.ImportFilePath(), context);
+    const std::filesystem::path path = program_.ImportFilePath();
+    // The object format has no length scan of its own: its cards are read by their structure.
+    if (pandrel::IdentifyCardfile(path) == pandrel::CardfileFormat::Rrg) {
+      pandrel::StructureImportOutcome outcome = pandrel::RunStructureImport(path, context);
+      succeeded = outcome.succeeded;
+      collected_display = std::move(outcome.texts.collected_display);
+      if (outcome.structure.problem) {
+        failure = pandrel::DescribeCardProblem(*outcome.structure.problem) + "\r" +
+                  std::string(pandrel::messages::kUseManualImport);
+      }
+    } else {
+      pandrel::AutomaticImportOutcome outcome = pandrel::RunAutomaticImport(path, context);
+      succeeded = outcome.succeeded;
+      collected_display = std::move(outcome.texts.collected_display);
+    }
   } catch (const std::exception& error) {
     PaintAsAlways();
     ShowImportError(error);
@@ -348,16 +365,17 @@ void PandrelImport::ImportClick() {
   PaintAsAlways();
 
   const QString name = SelectedFileName();
-  ShowAllBlocks(outcome.texts.collected_display);
+  ShowAllBlocks(collected_display);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
-  if (outcome.succeeded) {
+  if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
   } else {
     lblImportFile->SetCaption(name);
     lblGettingRecord->SetCaption(QString());
-    forms::MsgBox(FromProgramText(pandrel::messages::kLongRecord), forms::msgbox::kInformation,
+    // The card a structure import could not read is named by its title, from the Cardfile.
+    forms::MsgBox(FromCardfileText(failure, program_.code_page), forms::msgbox::kInformation,
                   FromProgramText(pandrel::messages::kLongRecordTitle));
     cmdCancel->setEnabled(true);
     cmdCancel->setFocus();

@@ -6,7 +6,7 @@
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "forms/volumes.h"
-#include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "pandrel/messages.h"
 #include "windows/artwork.h"
@@ -81,7 +81,8 @@ void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
 
   bool is_cardfile = false;
   try {
-    is_cardfile = pandrel::CheckCardfileSignature(program_.ImportFilePath());
+    const pandrel::CardfileFormat format = pandrel::IdentifyCardfile(program_.ImportFilePath());
+    is_cardfile = format == pandrel::CardfileFormat::Mgc || format == pandrel::CardfileFormat::Rrg;
   } catch (const pandrel::FileError& error) {
     forms::MsgBox(
         program_.ImportPath + QStringLiteral(": ") + QString::fromStdString(error.reason()),

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/import_view.h"
 
 namespace pandrel::cli {
 
-enum class ImportMode { Automatic, Manual };
+// Automatic is the default: the length scan for MGC, the structure import for RRG.
+enum class ImportMode { Automatic, Manual, Structure };
 
 enum class Outcome {
   Success,  // the records were written
@@ -24,6 +27,22 @@ using AnswerSource = std::function<Answer(const RunQuestion&)>;
 struct AskedQuestion {
   RunQuestion question;
   Answer answer = Answer::Cancel;
+};
+
+// A text stored in part: only its first 300 bytes fit the record.
+struct CutText {
+  std::int64_t record = 0;
+  std::string title;  // the record's title, as the Cardfile holds it
+  std::int64_t length = 0;
+};
+
+// A picture or an object the structure import passed over.
+struct SkippedAttachment {
+  std::int64_t card = 0;
+  std::string title;
+  CardAttachment kind = CardAttachment::None;
+  std::string object_class;
+  std::int64_t size = 0;
 };
 
 struct ConversionRequest {
@@ -43,6 +62,12 @@ struct ConversionReport {
   std::int64_t cards_saved = 0;
   std::vector<std::string> titles;  // the Cardfile's bytes, undecoded
   std::vector<AskedQuestion> questions;
+  ImportMode mode = ImportMode::Automatic;  // the import that ran
+  std::vector<CutText> cut_texts;
+  std::vector<SkippedAttachment> skipped;
+  // The card the structure import could not read, which the message names; the message itself
+  // is left to the display, which knows the Cardfile's code page.
+  std::optional<CardProblem> problem;
 };
 
 // Converts one Cardfile into a card record file with the same engine passes the windows run,

@@ -13,6 +13,8 @@ class Cardfile {
  public:
   // Throws FileError naming the path when the file is missing, a folder or unreadable.
   static Cardfile Load(const std::filesystem::path& path);
+  // The first `limit` bytes only, or fewer when the file is shorter.
+  static Cardfile LoadHead(const std::filesystem::path& path, std::size_t limit);
   explicit Cardfile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
@@ -48,5 +50,7 @@ bool CheckCardfileSignature(const std::filesystem::path& path);
 
 // The number of cards the index announces: the 16-bit little-endian count after the signature.
 std::int64_t ReadCardCount(const Cardfile& cardfile);
+// The same count at another offset, as the object format keeps it.
+std::int64_t ReadCardCount(const Cardfile& cardfile, std::size_t count_offset);
 
 }  // namespace pandrel

@@ -7,17 +7,30 @@
 
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_format.h"
 
 namespace pandrel {
+
+// Where a Cardfile format keeps its card count and its index.
+struct CardfileLayout {
+  std::size_t count_offset = format::kCardCountOffset;
+  std::size_t index_offset = format::kIndexOffset;
+};
+inline constexpr CardfileLayout kMgcLayout{};
+inline constexpr CardfileLayout kRrgLayout{format::kObjectCardCountOffset,
+                                           format::kObjectIndexOffset};
 
 struct TitlePassResult {
   std::int64_t CardCount = 0;
   // Where the text passes start: one past the last title's zero byte, 0 without cards.
   std::int64_t ScanPosition = 0;
+  // Where the byte scan starts without cards: the position after the header.
+  std::int64_t FirstBytePastHeader = format::kFirstBytePastHeader;
 };
 
 // Lists every title, writes it as a title record, moves the progress and pulses, card by card.
-TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context);
+TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
+                             const CardfileLayout& layout = kMgcLayout);
 
 struct AutomaticTextPassResult {
   std::int64_t TextsFound = 0;
@@ -47,6 +60,10 @@ std::string AutomaticRecordBlock(std::int64_t record_number, std::string_view te
 std::string ManualRecordBlock(std::int64_t record_number, std::string_view run);
 RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position);
 std::string_view TrimSpaces(std::string_view text);
+
+// Every import starts clean: no count and no record left from earlier work, so its texts land
+// beside its own titles. Returns the Cardfile, read whole. Throws FileError.
+Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context);
 
 // A whole import as the buttons run it between their preparation and their completion: a fresh
 // record store and count, the title pass and the text pass. Throws FileError when the Cardfile

@@ -37,6 +37,8 @@ class ImportView {
   // Lets the windows repaint and their timers tick before the pass goes on.
   virtual void BusyPulse() = 0;
   virtual Answer AskAboutRun(const RunQuestion& question) = 0;
+  // A text longer than a record's field was stored: only its first 300 bytes are kept.
+  virtual void TextCut(std::int64_t /*record_number*/, std::int64_t /*length*/) {}
 };
 
 // State the imports share with the windows: the counter of saved texts, which is also the

@@ -12,6 +12,7 @@
 #include "cardfile_builder.h"
 #include "crd2pandrel/command.h"
 #include "pandrel/card_record.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 
 #ifndef CRD2PANDREL_PATH
@@ -142,6 +143,8 @@ WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::Im
   WindowsImport result;
   if (mode == cli::ImportMode::Automatic) {
     result.succeeded = RunAutomaticImport(cardfile, context).succeeded;
+  } else if (mode == cli::ImportMode::Structure) {
+    result.succeeded = RunStructureImport(cardfile, context).succeeded;
   } else {
     RunManualImport(cardfile, context);
     result.succeeded = true;

@@ -9,6 +9,7 @@
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 
 namespace pandrel::testing {
 namespace {
@@ -50,13 +51,20 @@ TEST_F(Examples, AutomaticImportConvertsTheCardfilesItCanRead) {
   for (const fs::path& sample : paths_) {
     SCOPED_TRACE(sample.filename().string());
     const Converted converted = Convert(sample, {});
-    if (!CheckCardfileSignature(sample)) {
+    const CardfileFormat format = IdentifyCardfile(sample);
+    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       EXPECT_EQ(converted.result.exit_code, 1);
-      EXPECT_NE(converted.result.err.find("Not a Windows 3.1 cardfile"), std::string::npos);
+      EXPECT_NE(
+          converted.result.err.find(format == CardfileFormat::Dko ? "is a DKO Cardfile"
+                                                                  : "Not a Windows 3.1 cardfile"),
+          std::string::npos)
+          << converted.result.err;
       EXPECT_FALSE(converted.written);
       continue;
     }
-    const WindowsImport windows = ImportTheWindowsWay(sample, ImportMode::Automatic);
+    // The windows' Import reads the object format by its structure, as the command does.
+    const WindowsImport windows = ImportTheWindowsWay(
+        sample, format == CardfileFormat::Rrg ? ImportMode::Structure : ImportMode::Automatic);
     if (windows.succeeded) {
       EXPECT_EQ(converted.result.exit_code, 0) << converted.result.err;
       EXPECT_TRUE(converted.written && converted.bytes == windows.bytes);
@@ -72,7 +80,8 @@ TEST_F(Examples, ManualImportAnsweringCancelConvertsEveryCardfile) {
   for (const fs::path& sample : paths_) {
     SCOPED_TRACE(sample.filename().string());
     const Converted converted = Convert(sample, {"-m", "-a", "cancel"});
-    if (!CheckCardfileSignature(sample)) {
+    const CardfileFormat format = IdentifyCardfile(sample);
+    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       EXPECT_EQ(converted.result.exit_code, 1);
       EXPECT_FALSE(converted.written);
       continue;

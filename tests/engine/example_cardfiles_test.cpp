@@ -9,6 +9,7 @@
 #include "cardfile_builder.h"
 #include "import_harness.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 
 namespace pandrel {
 namespace {
@@ -25,13 +26,22 @@ class Example : public ::testing::TestWithParam<ExampleCardfile> {
 
 TEST_P(Example, ImportsAsItsTableStates) {
   const ExampleCardfile& example = GetParam();
-  ASSERT_EQ(CheckCardfileSignature(path_), example.is_cardfile);
+  const CardfileFormat format = IdentifyCardfile(path_);
+  ASSERT_EQ(format == CardfileFormat::Mgc || format == CardfileFormat::Rrg, example.is_cardfile);
+  ASSERT_EQ(CheckCardfileSignature(path_), format == CardfileFormat::Mgc);
   if (!example.is_cardfile) return;
 
+  // Import reads the object format by its structure.
   ImportHarness automatic;
-  const auto outcome = RunAutomaticImport(path_, automatic.context);
-  EXPECT_EQ(outcome.titles.CardCount, example.cards);
-  EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+  if (format == CardfileFormat::Rrg) {
+    const auto outcome = RunStructureImport(path_, automatic.context);
+    EXPECT_EQ(outcome.titles.CardCount, example.cards);
+    EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+  } else {
+    const auto outcome = RunAutomaticImport(path_, automatic.context);
+    EXPECT_EQ(outcome.titles.CardCount, example.cards);
+    EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+  }
   EXPECT_EQ(automatic.state.CardsSaved, example.texts_saved);
 
   ImportHarness manual;

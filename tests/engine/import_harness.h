@@ -11,6 +11,7 @@
 #include "cardfile_builder.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 #include "recording_view.h"
 
@@ -31,6 +32,9 @@ struct ImportHarness {
   }
   ManualImportOutcome Manual(std::string_view cardfile) {
     return RunManualImport(WriteCardfile(cardfile), context);
+  }
+  StructureImportOutcome Structure(std::string_view cardfile) {
+    return RunStructureImport(WriteCardfile(cardfile), context);
   }
   // The scratch file's bytes; empty when there is none.
   std::string Records() const {

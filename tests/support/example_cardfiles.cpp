@@ -89,6 +89,17 @@ std::string Questions() {
       .Build();
 }
 
+// The object format, with an object of every kind and a card without one.
+std::string Objects() {
+  return CardfileBuilder()
+      .ObjectFormat(3)
+      .Card(ObjectCard("Garden", "The garden plan", ObjectOf(ObjectKind::Embedded)))
+      .Card(ObjectCard("House", "The linked photo", ObjectOf(ObjectKind::Linked)))
+      .Card(PlainCard("Keys", "Spare keys with the neighbours"))
+      .Card(ObjectCard("Signature", "A static picture", ObjectOf(ObjectKind::Static)))
+      .Build();
+}
+
 }  // namespace
 
 const std::vector<ExampleCardfile>& ExampleCardfiles() {
@@ -103,9 +114,9 @@ const std::vector<ExampleCardfile>& ExampleCardfiles() {
       {"empty.crd", CardfileBuilder().Build(), true, 0, true, 0, 0, 0},
       // A card record file given the Cardfile's extension.
       {"not-a-cardfile.crd", TitleRecord("Baker, Ann"), false, 0, false, 0, 0, 0},
-      // The object format, which the signature check refuses.
-      {"rrg-format.crd", std::string("RRG\x01\x00\x01\x00", 7) + std::string(52, '\0'), false, 0,
-       false, 0, 0, 0},
+      {"objects.crd", Objects(), true, 4, true, 4, 7, 8},
+      // The later Unicode form, which is not read.
+      {"unicode.crd", std::string("DKO\0\0\0\0\0\0\0\0", 11), false, 0, false, 0, 0, 0},
   };
   return examples;
 }

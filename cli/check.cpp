@@ -1,0 +1,170 @@
+#include "crd2pandrel/check.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+
+#include "crd2pandrel/display.h"
+#include "pandrel/cardfile.h"
+#include "pandrel/cardfile_check.h"
+#include "pandrel/cardfile_format.h"
+#include "pandrel/code_page.h"
+#include "pandrel/file_error.h"
+#include "pandrel/messages.h"
+
+namespace pandrel::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Quoted(std::string_view title, const CodePage& page) {
+  return "\"" + TerminalText(title, page) + "\"";
+}
+
+std::string CardName(std::int64_t number, std::string_view title, const CodePage& page) {
+  return "card " + std::to_string(number) + " " + Quoted(title, page);
+}
+
+std::string AttachmentText(const CardNote& note, const CodePage& page) {
+  std::string text(AttachmentName(note.attachment));
+  if (!note.object_class.empty()) text += " (" + TerminalText(note.object_class, page) + ")";
+  return text + " of " + std::to_string(note.attachment_size) + " bytes";
+}
+
+std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
+  if (diagnosis.format == CardfileFormat::Rrg) {
+    if (diagnosis.structure_problem) {
+      return "fails: " +
+             CardName(diagnosis.structure_problem->number, diagnosis.structure_problem->title,
+                      page) +
+             " cannot be read: " + diagnosis.structure_problem->reason;
+    }
+    return "reads every card (by its structure, as every RRG Cardfile)";
+  }
+  if (diagnosis.imports_automatically) return "reads every card";
+  if (!diagnosis.automatic_lost_at) return "fails";
+  const CardProblem& lost = *diagnosis.automatic_lost_at;
+  if (lost.number == 0) return "fails: " + lost.reason;
+  return "loses its way at " + CardName(lost.number, lost.title, page) + ": " + lost.reason;
+}
+
+void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
+               const CodePage& page) {
+  out << input << ": " << FormatName(diagnosis.format) << " Cardfile, " << diagnosis.card_count
+      << (diagnosis.card_count == 1 ? " card" : " cards") << '\n';
+  out << "  Import: " << ImportVerdict(diagnosis, page) << '\n';
+  if (diagnosis.format == CardfileFormat::Mgc) {
+    out << "  --structure: ";
+    if (diagnosis.structure_problem) {
+      out << CardName(diagnosis.structure_problem->number, diagnosis.structure_problem->title, page)
+          << " cannot be read: " << diagnosis.structure_problem->reason << '\n';
+    } else {
+      out << "reads every card\n";
+    }
+  }
+  for (const CardNote& note : diagnosis.attachments) {
+    out << "  " << CardName(note.number, note.title, page) << ": " << AttachmentText(note, page)
+        << '\n';
+  }
+  for (const CardNote& note : diagnosis.cut_texts) {
+    out << "  " << CardName(note.number, note.title, page) << ": text of " << note.text_length
+        << " characters, cut to " << format::kContentsSize << '\n';
+  }
+  for (const CardNote& note : diagnosis.blank_texts) {
+    out << "  " << CardName(note.number, note.title, page)
+        << ": blank, which the manual import skips, so later texts move up a record\n";
+  }
+  out << "  Manual Import: " << diagnosis.manual_questions
+      << (diagnosis.manual_questions == 1 ? " question\n" : " questions\n");
+  out << "  Use: " << RoadName(diagnosis.road) << '\n';
+}
+
+Json CardJson(std::int64_t number, std::string_view title, const CodePage& page) {
+  return {{"card", number}, {"title", page.ToUtf8(title)}};
+}
+
+Json ProblemJson(const std::optional<CardProblem>& problem, const CodePage& page) {
+  if (!problem) return nullptr;
+  Json json = CardJson(problem->number, problem->title, page);
+  json["reason"] = problem->reason;
+  return json;
+}
+
+Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
+                   const CodePage& page) {
+  Json attachments = Json::array();
+  for (const CardNote& note : diagnosis.attachments) {
+    Json entry = CardJson(note.number, note.title, page);
+    entry["kind"] = std::string(AttachmentName(note.attachment));
+    entry["class"] = page.ToUtf8(note.object_class);
+    entry["size"] = note.attachment_size;
+    attachments.push_back(std::move(entry));
+  }
+  Json cut = Json::array();
+  for (const CardNote& note : diagnosis.cut_texts) {
+    Json entry = CardJson(note.number, note.title, page);
+    entry["length"] = note.text_length;
+    cut.push_back(std::move(entry));
+  }
+  Json blank = Json::array();
+  for (const CardNote& note : diagnosis.blank_texts)
+    blank.push_back(CardJson(note.number, note.title, page));
+  return {{"input", input},
+          {"format", std::string(FormatName(diagnosis.format))},
+          {"card_count", diagnosis.card_count},
+          {"imports_automatically", diagnosis.imports_automatically},
+          {"automatic_lost_at", ProblemJson(diagnosis.automatic_lost_at, page)},
+          {"structure_problem", ProblemJson(diagnosis.structure_problem, page)},
+          {"attachments", std::move(attachments)},
+          {"cut", std::move(cut)},
+          {"blank", std::move(blank)},
+          {"manual_questions", diagnosis.manual_questions},
+          {"road", std::string(RoadName(diagnosis.road))}};
+}
+
+std::string Line(const Json& json) {
+  // File names need not be UTF-8; a stray byte must not cost the whole report.
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const CodePage& page,
+                   std::ostream& out, std::ostream& err) {
+  int exit_code = 0;
+  for (const std::string& input : inputs) {
+    std::string refusal;
+    std::optional<CardfileDiagnosis> diagnosis;
+    try {
+      diagnosis = DiagnoseCardfile(Cardfile::Load(input));
+      if (diagnosis->format == CardfileFormat::Dko) {
+        refusal = messages::kUnicodeCardfile;
+      } else if (diagnosis->format == CardfileFormat::Unknown) {
+        refusal = messages::kNotACardfile;
+      }
+    } catch (const FileError& error) {
+      refusal = error.reason();
+    } catch (const std::bad_alloc&) {
+      refusal = "not enough memory to check it";
+    }
+    if (!refusal.empty() || !diagnosis->imports_automatically) exit_code = 1;
+    if (!refusal.empty()) {
+      err << "crd2pandrel: " << input << ": " << refusal << '\n';
+      if (json) {
+        Json line = {{"input", input},
+                     {"format", diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown"},
+                     {"error", refusal}};
+        out << Line(line) << '\n';
+      }
+      continue;
+    }
+    if (json) {
+      out << Line(DiagnosisJson(input, *diagnosis, page)) << '\n';
+    } else {
+      WriteText(out, input, *diagnosis, page);
+    }
+  }
+  return exit_code;
+}
+
+}  // namespace pandrel::cli

@@ -1,0 +1,53 @@
+#include "crd2pandrel/import_notes.h"
+
+#include "crd2pandrel/display.h"
+#include "pandrel/cardfile_format.h"
+
+namespace pandrel::cli {
+
+void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page) {
+  for (const SkippedAttachment& skipped : report.skipped) {
+    out << "  card " << skipped.card << " \"" << TerminalText(skipped.title, page)
+        << "\": " << AttachmentName(skipped.kind);
+    if (!skipped.object_class.empty())
+      out << " (" << TerminalText(skipped.object_class, page) << ")";
+    out << " of " << skipped.size << " bytes skipped\n";
+  }
+  for (const CutText& cut : report.cut_texts) {
+    out << "  record " << cut.record << " \"" << TerminalText(cut.title, page) << "\": text of "
+        << cut.length << " characters cut to " << format::kContentsSize << '\n';
+  }
+}
+
+void AddImportNotes(nlohmann::ordered_json& line, const ConversionReport& report,
+                    const CodePage& page) {
+  nlohmann::ordered_json cut = nlohmann::ordered_json::array();
+  for (const CutText& text : report.cut_texts) {
+    cut.push_back(
+        {{"record", text.record}, {"title", page.ToUtf8(text.title)}, {"length", text.length}});
+  }
+  nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+  for (const SkippedAttachment& attachment : report.skipped) {
+    skipped.push_back({{"card", attachment.card},
+                       {"title", page.ToUtf8(attachment.title)},
+                       {"kind", std::string(AttachmentName(attachment.kind))},
+                       {"class", page.ToUtf8(attachment.object_class)},
+                       {"size", attachment.size}});
+  }
+  line["cut"] = std::move(cut);
+  line["skipped"] = std::move(skipped);
+}
+
+std::string_view ModeName(ImportMode mode) {
+  switch (mode) {
+    case ImportMode::Manual:
+      return "manual";
+    case ImportMode::Structure:
+      return "structure";
+    case ImportMode::Automatic:
+      break;
+  }
+  return "automatic";
+}
+
+}  // namespace pandrel::cli

@@ -1,0 +1,354 @@
+#include "pandrel/cardfile_structure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pandrel/cardfile_format.h"
+
+namespace pandrel {
+namespace {
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
+  return bytes.size() >= signature.size() && AsText(bytes.first(signature.size())) == signature;
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Reads little-endian fields forward from an offset and never past the end of the bytes: a
+// field that would reach beyond them fails, and the caller names what ran out.
+class FieldReader {
+ public:
+  FieldReader(std::span<const std::uint8_t> bytes, std::int64_t offset)
+      : bytes_(bytes), offset_(offset) {}
+
+  std::int64_t offset() const { return offset_; }
+  std::int64_t Remaining() const { return static_cast<std::int64_t>(bytes_.size()) - offset_; }
+
+  bool Skip(std::int64_t count) {
+    if (count < 0 || count > Remaining()) return false;
+    offset_ += count;
+    return true;
+  }
+  std::optional<std::uint32_t> Number(int size) {
+    if (Remaining() < size) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+      value = (value << 8) | bytes_[static_cast<std::size_t>(offset_ + i)];
+    }
+    offset_ += size;
+    return value;
+  }
+  // [MS-OLEDS] LengthPrefixedAnsiString: a 4-byte length, then that many bytes, the last a 0.
+  std::optional<std::string> AnsiString() {
+    const auto length = Number(4);
+    if (!length || *length > Remaining()) return std::nullopt;
+    std::string_view text = AsText(bytes_.subspan(static_cast<std::size_t>(offset_), *length));
+    offset_ += *length;
+    text = text.substr(0, std::min(text.find('\0'), kLongestKeptName));
+    return std::string(text);
+  }
+
+ private:
+  static constexpr std::size_t kLongestKeptName = 255;
+  std::span<const std::uint8_t> bytes_;
+  std::int64_t offset_;
+};
+
+constexpr std::string_view kObjectRunsPastEnd = "its object runs past the end of the file";
+
+// A presentation's data after its class name ([MS-OLEDS] 2.2.2 and 2.2.3): a standard picture
+// gives width, height and size; any other class a clipboard format, and for a registered one its
+// name, before the size.
+std::optional<std::string> SkipPresentationBody(FieldReader& reader, std::string_view class_name) {
+  if (class_name == "METAFILEPICT" || class_name == "BITMAP" || class_name == "DIB") {
+    if (!reader.Skip(8)) return std::string(kObjectRunsPastEnd);  // width and height
+    const auto size = reader.Number(4);
+    if (!size) return std::string(kObjectRunsPastEnd);
+    // A metafile's size counts its 8 reserved bytes too.
+    if (class_name == "METAFILEPICT" && *size < format::kMetafileReservedSize) {
+      return "its object's metafile size " + std::to_string(*size) +
+             " is smaller than the 8 bytes that precede the metafile";
+    }
+    if (!reader.Skip(*size)) return std::string(kObjectRunsPastEnd);
+    return std::nullopt;
+  }
+  const auto clipboard_format = reader.Number(4);
+  if (!clipboard_format) return std::string(kObjectRunsPastEnd);
+  if (*clipboard_format == 0) {
+    const auto name_size = reader.Number(4);
+    if (!name_size || !reader.Skip(*name_size)) return std::string(kObjectRunsPastEnd);
+  }
+  const auto size = reader.Number(4);
+  if (!size || !reader.Skip(*size)) return std::string(kObjectRunsPastEnd);
+  return std::nullopt;
+}
+
+// The presentation that ends an embedded or a linked object; format 0 means there is none.
+std::optional<std::string> SkipPresentation(FieldReader& reader) {
+  const auto version = reader.Number(4);
+  const auto format_id = reader.Number(4);
+  if (!version || !format_id) return std::string(kObjectRunsPastEnd);
+  if (*format_id == format::kOleNoPresentation) return std::nullopt;
+  if (*format_id != format::kOlePresentation) {
+    return "its object's presentation has the unknown format " + Hex(*format_id);
+  }
+  const auto class_name = reader.AnsiString();
+  if (!class_name) return std::string(kObjectRunsPastEnd);
+  return SkipPresentationBody(reader, *class_name);
+}
+
+// One OLE 1.0 object ([MS-OLEDS] 2.2.4 to 2.2.6; a static object is a presentation alone).
+std::optional<std::string> SkipOleObject(FieldReader& reader, CardStructure& card) {
+  const auto version = reader.Number(4);
+  const auto format_id = reader.Number(4);
+  if (!version || !format_id) return std::string(kObjectRunsPastEnd);
+  const auto class_name = reader.AnsiString();
+  if (!class_name) return std::string(kObjectRunsPastEnd);
+  card.object_class = *class_name;
+  switch (*format_id) {
+    case format::kOleEmbedded: {
+      card.attachment = CardAttachment::EmbeddedObject;
+      if (!reader.AnsiString() || !reader.AnsiString()) return std::string(kObjectRunsPastEnd);
+      const auto native_size = reader.Number(4);
+      if (!native_size || !reader.Skip(*native_size)) return std::string(kObjectRunsPastEnd);
+      return SkipPresentation(reader);
+    }
+    case format::kOleLinked:
+      card.attachment = CardAttachment::LinkedObject;
+      // Topic, item and network name, then 4 reserved bytes and the update option.
+      if (!reader.AnsiString() || !reader.AnsiString() || !reader.AnsiString() || !reader.Skip(8)) {
+        return std::string(kObjectRunsPastEnd);
+      }
+      return SkipPresentation(reader);
+    case format::kOleStatic:
+    case format::kOlePresentation:
+      card.attachment = CardAttachment::StaticObject;
+      return SkipPresentationBody(reader, *class_name);
+    default:
+      return "its object has the unknown OLE format " + Hex(*format_id);
+  }
+}
+
+std::uint16_t ExpectedObjectType(CardAttachment attachment) {
+  switch (attachment) {
+    case CardAttachment::LinkedObject:
+      return 1;
+    case CardAttachment::StaticObject:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The card's data block at card.data_offset; a reason when it cannot be followed.
+std::optional<std::string> ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind,
+                                         CardStructure& card) {
+  FieldReader reader(bytes, card.data_offset);
+  if (kind == CardfileFormat::Rrg) {
+    const auto object_flag = reader.Number(2);
+    if (!object_flag) return "its data runs past the end of the file";
+    if (*object_flag != 0) {
+      const std::int64_t start = reader.offset();
+      if (!reader.Skip(4)) return std::string(kObjectRunsPastEnd);  // the object's id
+      if (auto problem = SkipOleObject(reader, card)) return problem;
+      if (!reader.Skip(format::kObjectPlacementSize - 2)) return std::string(kObjectRunsPastEnd);
+      const auto object_type = reader.Number(2);
+      if (!object_type) return std::string(kObjectRunsPastEnd);
+      if (*object_type > 2) {
+        return "its object type " + std::to_string(*object_type) +
+               " is none of embedded (0), linked (1) and static (2)";
+      }
+      if (*object_type != ExpectedObjectType(card.attachment)) {
+        return "its object type " + std::to_string(*object_type) + " disagrees with its " +
+               std::string(AttachmentName(card.attachment));
+      }
+      card.attachment_size = reader.offset() - start;
+    }
+  } else {
+    const auto bitmap_size = reader.Number(2);
+    if (!bitmap_size) return "its data runs past the end of the file";
+    if (*bitmap_size != 0) {
+      card.attachment = CardAttachment::Picture;
+      card.attachment_size = static_cast<std::int64_t>(format::kPictureGeometrySize) + *bitmap_size;
+      if (!reader.Skip(card.attachment_size)) return "its picture runs past the end of the file";
+    }
+  }
+  const auto text_length = reader.Number(2);
+  if (!text_length) return "its text runs past the end of the file";
+  card.text_offset = reader.offset();
+  card.text_length = *text_length;
+  if (!reader.Skip(card.text_length)) return "its text runs past the end of the file";
+  return std::nullopt;
+}
+
+}  // namespace
+
+CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes) {
+  if (StartsWith(bytes, format::kObjectCardfileSignature)) return CardfileFormat::Rrg;
+  if (StartsWith(bytes, format::kUnicodeCardfileSignature)) return CardfileFormat::Dko;
+  // The rule of CheckCardfileSignature: spaces around the first three bytes are ignored and
+  // bytes past the end count as 0.
+  std::string head(AsText(bytes.first(std::min(bytes.size(), format::kSignatureSize))));
+  head.resize(format::kSignatureSize, '\0');
+  std::string_view text = head;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text == format::kCardfileSignature ? CardfileFormat::Mgc : CardfileFormat::Unknown;
+}
+
+CardfileFormat IdentifyCardfile(const std::filesystem::path& path) {
+  return IdentifyCardfile(Cardfile::LoadHead(path, format::kSignatureSize).bytes());
+}
+
+std::string_view FormatName(CardfileFormat format) {
+  switch (format) {
+    case CardfileFormat::Mgc:
+      return "MGC";
+    case CardfileFormat::Rrg:
+      return "RRG";
+    case CardfileFormat::Dko:
+      return "DKO";
+    case CardfileFormat::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+CardfileLayout LayoutOf(CardfileFormat format) {
+  return format == CardfileFormat::Rrg ? kRrgLayout : kMgcLayout;
+}
+
+std::string_view AttachmentName(CardAttachment attachment) {
+  switch (attachment) {
+    case CardAttachment::Picture:
+      return "picture";
+    case CardAttachment::EmbeddedObject:
+      return "embedded object";
+    case CardAttachment::LinkedObject:
+      return "linked object";
+    case CardAttachment::StaticObject:
+      return "static object";
+    case CardAttachment::None:
+      break;
+  }
+  return "nothing";
+}
+
+CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
+  CardfileStructure structure;
+  const auto bytes = cardfile.bytes();
+  const std::int64_t size = cardfile.size();
+  structure.format = IdentifyCardfile(bytes);
+  if (structure.format != CardfileFormat::Mgc && structure.format != CardfileFormat::Rrg) {
+    structure.problem = CardProblem{0, {}, "it is not a Cardfile of a format this program reads"};
+    return structure;
+  }
+  const CardfileLayout layout = LayoutOf(structure.format);
+  structure.card_count =
+      ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
+  if (size < static_cast<std::int64_t>(layout.index_offset)) {
+    structure.problem = CardProblem{0, {}, "its header runs past the end of the file"};
+    return structure;
+  }
+  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
+  const auto index = static_cast<std::int64_t>(layout.index_offset);
+  const std::int64_t data_area = index + entry_size * structure.card_count;
+  // An index longer than the file is a count that is wrong, whatever the entries say.
+  if (data_area > size) {
+    const std::int64_t first_missing = (size - index) / entry_size + 1;
+    structure.problem =
+        CardProblem{first_missing,
+                    {},
+                    "its index entry runs past the end of the file: the card count " +
+                        std::to_string(structure.card_count) + " is more than the file holds"};
+    return structure;
+  }
+  std::int64_t claimed_end = data_area;
+  structure.cards.reserve(static_cast<std::size_t>(structure.card_count));
+  for (std::int64_t number = 1; number <= structure.card_count; ++number) {
+    CardStructure card;
+    card.number = number;
+    const std::int64_t entry = index + entry_size * (number - 1);
+    const auto title_field = AsText(bytes.subspan(
+        static_cast<std::size_t>(entry) + format::kEntryTitleOffset, format::kTitleFieldSize));
+    card.title = std::string(title_field.substr(0, title_field.find('\0')));
+    FieldReader offset_reader(bytes, entry + static_cast<std::int64_t>(format::kEntryDataOffset));
+    card.data_offset = *offset_reader.Number(4);
+    const auto fail = [&](std::string reason) {
+      structure.problem = CardProblem{number, card.title, std::move(reason)};
+    };
+    if (card.data_offset >= size) {
+      fail("its data offset " + std::to_string(card.data_offset) +
+           " lies past the end of the file (" + std::to_string(size) + " bytes)");
+      return structure;
+    }
+    if (card.data_offset < data_area) {
+      fail("its data offset " + std::to_string(card.data_offset) +
+           " points into the file's header or index");
+      return structure;
+    }
+    if (auto reason = ReadCardBlock(bytes, structure.format, card)) {
+      fail(std::move(*reason));
+      return structure;
+    }
+    claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
+    structure.cards.push_back(std::move(card));
+  }
+  structure.unclaimed_tail = size - claimed_end;
+  return structure;
+}
+
+StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
+                                              const CardfileStructure& structure,
+                                              const TitlePassResult& titles,
+                                              ImportContext& context) {
+  StructureTextPassResult result;
+  const bool shows_blocks = context.view.ShowsRecordBlocks();
+  const auto bytes = cardfile.bytes();
+  for (const CardStructure& card : structure.cards) {
+    const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(card.text_offset),
+                                                       static_cast<std::size_t>(card.text_length)));
+    SaveContentsToFile(context, text);
+    context.view.UpdateProgress(titles.CardCount, result.TextsFound);
+    context.view.BusyPulse();
+    ++result.TextsFound;
+    if (shows_blocks) {
+      const std::string block = AutomaticRecordBlock(result.TextsFound, text);
+      context.view.RecordBlockShown(block);
+      result.collected_display += block;
+    }
+  }
+  return result;
+}
+
+StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
+                                          ImportContext& context) {
+  const Cardfile cardfile = StartImport(cardfile_path, context);
+  StructureImportOutcome outcome;
+  outcome.structure = ReadCardfileStructure(cardfile);
+  outcome.titles = ImportTitles(cardfile, context, LayoutOf(outcome.structure.format));
+  if (outcome.structure.problem) return outcome;
+  outcome.texts = ImportStructuredTexts(cardfile, outcome.structure, outcome.titles, context);
+  outcome.succeeded = true;
+  return outcome;
+}
+
+std::string DescribeCardProblem(const CardProblem& problem) {
+  if (problem.number == 0) return "The Cardfile cannot be read: " + problem.reason;
+  std::string text = "Card " + std::to_string(problem.number);
+  text +=
+      problem.title.empty() ? std::string(", which has no title,") : " \"" + problem.title + "\"";
+  text += " cannot be read: " + problem.reason;
+  return text;
+}
+
+}  // namespace pandrel

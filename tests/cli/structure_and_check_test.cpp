@@ -1,0 +1,233 @@
+// crd2pandrel --structure, the object format, the report of what was cut or skipped, and
+// --check.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cardfile_builder.h"
+#include "cli_harness.h"
+
+namespace pandrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::ImportMode;
+using namespace std::string_literals;
+
+std::string ObjectCardfile() {
+  return CardfileBuilder()
+      .ObjectFormat(3)
+      .Card(ObjectCard("Garden", "The garden plan", ObjectOf(ObjectKind::Embedded)))
+      .Card(ObjectCard("House", "Linked photo", ObjectOf(ObjectKind::Linked)))
+      .Card(PlainCard("Policy", "no object"))
+      .Card(ObjectCard("Signature", "A static picture", ObjectOf(ObjectKind::Static)))
+      .Card(PlainCard("Guests", std::string(360, 'g')))
+      .Build();
+}
+
+std::string PictureCardfile() {
+  return CardfileBuilder()
+      .Card(WithPicture(PlainCard("Logo", "Company logo"), std::string(16, '\x55')))
+      .Card(PlainCard("Long", std::string(310, 'x')))
+      .Card(PlainCard("Blank", ""))
+      .Build();
+}
+
+TEST(StructureCommand, ObjectCardfileConvertsByDefaultAndReportsWhatItSkippedAndCut) {
+  TempFolder folder;
+  const fs::path input = folder.Write("objects.crd", ObjectCardfile());
+  const CommandResult result =
+      RunInProcess({input.string(), "-o", (folder.path() / "out").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, input.string() + " -> " + (folder.path() / "out").string() +
+                            ": 5 Cards\n"
+                            "  card 1 \"Garden\": embedded object (PBrush) of 90 bytes skipped\n"
+                            "  card 2 \"House\": linked object (PBrush) of 88 bytes skipped\n"
+                            "  card 4 \"Signature\": static object (DIB) of 46 bytes skipped\n"
+                            "  record 5 \"Guests\": text of 360 characters cut to 300\n");
+  const WindowsImport windows = ImportTheWindowsWay(input, ImportMode::Structure);
+  ASSERT_TRUE(windows.succeeded);
+  EXPECT_EQ(ReadFile(folder.path() / "out"), windows.bytes);
+  EXPECT_EQ(windows.bytes.size(), 5u * 332);
+
+  const CommandResult json =
+      RunInProcess({"--json", "-f", input.string(), "-o", (folder.path() / "out").string()});
+  const auto lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["mode"], "structure");
+  EXPECT_EQ(lines[0]["cut"],
+            nlohmann::json::parse(R"([{"record":5,"title":"Guests","length":360}])"));
+  ASSERT_EQ(lines[0]["skipped"].size(), 3u);
+  EXPECT_EQ(lines[0]["skipped"][1],
+            nlohmann::json::parse(
+                R"({"card":2,"title":"House","kind":"linked object","class":"PBrush","size":88})"));
+}
+
+TEST(StructureCommand, ReadsMgcPicturesAndLongTextsThatTheAutomaticImportCannot) {
+  TempFolder folder;
+  const fs::path input = folder.Write("pictures.crd", PictureCardfile());
+  const fs::path output = folder.path() / "pictures.pandrel";
+  EXPECT_EQ(RunInProcess({input.string()}).exit_code, 1);
+  EXPECT_FALSE(fs::exists(output));
+
+  const CommandResult result = RunInProcess({"--structure", input.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("  card 1 \"Logo\": picture of 24 bytes skipped\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(ReadFile(output), CompleteRecord("Logo", EncodeText("Company logo")) +
+                                  CompleteRecord("Long", std::string(300, '|')) +
+                                  CompleteRecord("Blank", ""));
+}
+
+TEST(StructureCommand, ManualImportReportsItsCutRunsToo) {
+  TempFolder folder;
+  const fs::path input = folder.Write("long.crd", PictureCardfile());
+  const CommandResult result = RunInProcess(
+      {"--json", "-m", "-a", "cancel", input.string(), "-o", (folder.path() / "out").string()});
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["mode"], "manual");
+  ASSERT_EQ(lines[0]["cut"].size(), 1u) << result.out;
+  // The run holds the text's two length bytes before it and its closing zero byte after it.
+  EXPECT_EQ(lines[0]["cut"][0]["length"], 313);
+  EXPECT_EQ(lines[0]["skipped"].size(), 0u);
+}
+
+TEST(StructureCommand, UnreadableCardIsNamedAndNothingIsWritten) {
+  TempFolder folder;
+  std::string bytes = ObjectCardfile();
+  bytes.resize(bytes.size() - 100);
+  const fs::path input = folder.Write("cut.crd", bytes);
+  const CommandResult result = RunInProcess({input.string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "crd2pandrel: " + input.string() +
+                            ": Card 5 \"Guests\" cannot be read: its text runs past the end of "
+                            "the file\n");
+  EXPECT_EQ(fs::directory_iterator(folder.path())->path(), input) << "nothing else was written";
+}
+
+TEST(StructureCommand, UnicodeCardfileIsNamedAndRefused) {
+  TempFolder folder;
+  const fs::path input = folder.Write("unicode.crd", "DKO\1\0"s + std::string(52, '\0'));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{input.string()},
+                                               {"--structure", input.string()},
+                                               {"--manual", input.string()}}) {
+    const CommandResult result = RunInProcess(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("is a DKO Cardfile"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(RunInProcess({"--structure", "--manual", input.string()}).exit_code, 2);
+}
+
+// --check: one row per situation, with the verdict and the card that causes it.
+struct CheckCase {
+  const char* name;
+  std::string cardfile;
+  bool imports_automatically;
+  std::string road;
+  nlohmann::json lost_at;  // the automatic import's first wrong card, or null
+};
+void PrintTo(const CheckCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CheckCommand : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckCommand, NamesTheVerdictTheCardAndTheRoad) {
+  TempFolder folder;
+  const fs::path input = folder.Write("cards.crd", GetParam().cardfile);
+  const CommandResult result = RunInProcess({"--check", "--json", input.string()});
+  EXPECT_EQ(result.exit_code, GetParam().imports_automatically ? 0 : 1) << result.err;
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 1u) << result.out;
+  EXPECT_EQ(lines[0]["imports_automatically"], GetParam().imports_automatically);
+  EXPECT_EQ(lines[0]["road"], GetParam().road);
+  if (GetParam().lost_at.is_null()) {
+    EXPECT_TRUE(lines[0]["automatic_lost_at"].is_null()) << lines[0];
+  } else {
+    EXPECT_EQ(lines[0]["automatic_lost_at"]["card"], GetParam().lost_at["card"]) << lines[0];
+    EXPECT_EQ(lines[0]["automatic_lost_at"]["reason"], GetParam().lost_at["reason"]);
+  }
+  EXPECT_EQ(folder.path(), input.parent_path());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+      << "--check writes nothing";
+}
+
+nlohmann::json LostAt(int card, const char* reason) {
+  return {{"card", card}, {"reason", reason}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cardfiles, CheckCommand,
+    ::testing::Values(
+        CheckCase{"Readable", CardfileBuilder().Card("A", "one").Card("B", "two").Build(), true,
+                  "Import", nullptr},
+        CheckCase{"LongText",
+                  CardfileBuilder().Card("A", "one").Card("B", std::string(300, 'x')).Build(),
+                  false, "--structure",
+                  LostAt(2,
+                         "its text of 300 characters is longer than the 255 that the low byte "
+                         "of its length can give")},
+        CheckCase{"Picture", PictureCardfile(), false, "--structure",
+                  LostAt(1, "it has a picture, whose bytes the length scan reads as texts")},
+        CheckCase{"Blank", CardfileBuilder().Card("A", "one").Card("B", "").Card("C", "x").Build(),
+                  false, "--structure",
+                  LostAt(2, "its text is blank, so the next text found is taken for it")},
+        CheckCase{"ZeroByteInText", CardfileBuilder().Card("A", "one").Card("B", "t\0wo"s).Build(),
+                  false, "--structure",
+                  LostAt(2, "its text holds a zero byte, at which the length scan drops it")},
+        CheckCase{"CountTooSmall",
+                  CardfileBuilder().Card("A", "one").Card("B", "two").AnnouncedCount(1).Build(),
+                  false, "--structure",
+                  LostAt(1, "more texts follow the last card than its count of 1 cards says")},
+        CheckCase{"CountTooLarge", CardfileBuilder().Card("A", "one").AnnouncedCount(3).Build(),
+                  false, "Manual Import",
+                  LostAt(2,
+                         "its index entry runs past the end of the file: the card count 3 is "
+                         "more than the file holds")},
+        CheckCase{"Objects", ObjectCardfile(), true, "Import", nullptr},
+        CheckCase{"BrokenObjects",
+                  [] {
+                    std::string bytes = ObjectCardfile();
+                    bytes.resize(bytes.size() - 100);
+                    return bytes;
+                  }(),
+                  false, "Manual Import", nullptr}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CheckCommandText, ExplainsEachFileForPeopleAndFailsWhenAnyWouldNotImport) {
+  TempFolder folder;
+  const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "one").Build());
+  const fs::path bad = folder.Write("bad.crd", PictureCardfile());
+  const fs::path other = folder.Write("other.crd", "not a Cardfile");
+  const CommandResult result =
+      RunInProcess({"--check", good.string(), bad.string(), other.string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out,
+            good.string() +
+                ": MGC Cardfile, 1 card\n"
+                "  Import: reads every card\n"
+                "  --structure: reads every card\n"
+                "  Manual Import: 1 question\n"
+                "  Use: Import\n" +
+                bad.string() +
+                ": MGC Cardfile, 3 cards\n"
+                "  Import: loses its way at card 1 \"Logo\": it has a picture, whose bytes the "
+                "length scan reads as texts\n"
+                "  --structure: reads every card\n"
+                "  card 1 \"Logo\": picture of 24 bytes\n"
+                "  card 2 \"Long\": text of 310 characters, cut to 300\n"
+                "  card 3 \"Blank\": blank, which the manual import skips, so later texts move up "
+                "a record\n"
+                "  Manual Import: 0 questions\n"
+                "  Use: --structure\n");
+  EXPECT_EQ(result.err, "crd2pandrel: " + other.string() + ": Not a Windows 3.1 cardfile\n");
+  EXPECT_EQ(RunInProcess({"--check", good.string()}).exit_code, 0);
+  EXPECT_EQ(RunInProcess({"--check"}).exit_code, 2);
+  EXPECT_EQ(RunInProcess({"--check", "-o", "x", good.string()}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace pandrel::testing
