@@ -101,9 +101,9 @@ std::filesystem::path ApplyWorkingDirectoryRule(const WorkingDirectoryTable& tab
   std::error_code error;
   if (chosen) std::filesystem::current_path(*chosen, error);
   if (!chosen || error) {
-    const std::filesystem::path fallback =
-        table.fallback.empty() && table.private_fallback ? table.private_fallback->Path()
-                                                         : table.fallback;
+    const std::filesystem::path fallback = table.fallback.empty() && table.private_fallback
+                                               ? table.private_fallback->Path()
+                                               : table.fallback;
     std::filesystem::current_path(fallback, error);
   }
   return std::filesystem::current_path(error);
