@@ -182,6 +182,24 @@ void FileList::SetPath(const QString& folder) {
   setCurrentItem(nullptr);
 }
 
+void FileList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (QListWidgetItem* caret = currentItem(); caret != nullptr && selectedItems().isEmpty()) {
+        caret->setSelected(true);
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
 QString FileList::FileName() const {
   const QList<QListWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? QString() : selected.front()->data(kPathRole).toString();

@@ -1,6 +1,7 @@
 #include "windows/pandrel_import_file_save.h"
 
 #include <QDir>
+#include <QShortcut>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -57,6 +58,9 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
 
   connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });
   connect(cmdOkay, &QPushButton::clicked, this, [this] { OkayClick(); });
+  // Escape closes the window as its close box does, wherever the focus is.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this] { close(); });
 }
 
 void PandrelImportFileSave::OkayClick() {

@@ -75,6 +75,11 @@ class FileList : public QListWidget {
   void SetPath(const QString& folder);  // lists that folder's files; no file selected
   QString FileName() const;             // the selected name without folder, or empty
 
+ protected:
+  // As in the list boxes users know: with nothing selected, an arrow key selects the line under
+  // the caret instead of moving past it, so Down on a list of one file selects that file.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QString path_;
   QString pattern_;
