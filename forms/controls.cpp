@@ -4,7 +4,13 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <cmath>
+#include <memory>
 
 #include "forms/twips.h"
 #include "internal.h"
@@ -29,16 +35,59 @@ QString LiteralWindowTitle(const QString& caption) {
 }  // namespace internal
 
 QFont BoldSansSerif() {
-  QString family = QStringLiteral("MS Sans Serif");
-  if (!QFontDatabase::hasFamily(family)) {
-    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (family.isEmpty()) family = QStringLiteral("Sans Serif");
-  }
+  static const QString family = [] {
+    for (const char* candidate : {"MS Sans Serif", "Liberation Sans", "Nimbus Sans"}) {
+      const QString name = QString::fromLatin1(candidate);
+      if (QFontDatabase::hasFamily(name)) return name;
+    }
+    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return system.isEmpty() ? QStringLiteral("Sans Serif") : system;
+  }();
   QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(8.25);
   font.setBold(true);
   return font;
+}
+
+QPalette DesignedPalette() {
+  // Fusion's own colours are light on every desktop, and are what the windows were drawn with;
+  // only its light blue selection gives white text too little contrast, so a selected line is
+  // white on navy, as the designed platform showed it.
+  static const QPalette palette = [] {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette colours = fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      colours.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+      colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    return colours;
+  }();
+  return palette;
+}
+
+void FitCaptions(QWidget& window) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    const QString caption = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    QFont font = button->font();
+    // The letters' advances shrink a percent at a time, at most a tenth: closer letters are not
+    // seen, letters cut off at the button's edges are.
+    constexpr int kNarrowest = 90;
+    for (int percent = 100; percent >= kNarrowest; --percent) {
+      font.setLetterSpacing(QFont::PercentageSpacing, percent);
+      const QFontMetrics metrics(font, button);
+      if (room.contains(
+              metrics.boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, caption))) {
+        break;
+      }
+    }
+    button->setFont(font);
+  }
 }
 
 QString DisplayText(const QString& text) {
@@ -70,7 +119,29 @@ Label::Label(QWidget* parent, const QString& caption) : QLabel(parent) {
 
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
-  setText(DisplayText(caption));
+  ShowCaption();
+}
+
+void Label::SetElided(bool elided) {
+  elided_ = elided;
+  setWordWrap(!elided);
+  ShowCaption();
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  if (elided_) ShowCaption();
+}
+
+void Label::ShowCaption() {
+  const QString shown = DisplayText(caption_);
+  if (!elided_) {
+    setText(shown);
+    return;
+  }
+  const QString fitted = fontMetrics().elidedText(shown, Qt::ElideMiddle, contentsRect().width());
+  setText(fitted);
+  setToolTip(fitted == shown ? QString() : shown);
 }
 
 void Label::SetTransparent(bool transparent) {

@@ -6,6 +6,7 @@
 #include <QHideEvent>
 #include <algorithm>
 
+#include "forms/controls.h"
 #include "forms/twips.h"
 #include "internal.h"
 
@@ -130,6 +131,7 @@ class ModalScope {
 }  // namespace
 
 Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
+  setPalette(DesignedPalette());
   SetCaption(design.caption);
   const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
   fixed_size_ = design.border != BorderStyle::Sizable;

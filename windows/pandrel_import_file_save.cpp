@@ -43,6 +43,7 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   cmdOkay = Named(new QPushButton(QStringLiteral("Okay"), this), "cmdOkay");
   forms::PlaceTwips(cmdOkay, 2580, 300, 795, 375);
   cmdOkay->setAutoDefault(false);
+  forms::FitCaptions(*this);
   Dir1 = Named(new forms::DirectoryList(this), "Dir1");
   forms::PlaceTwips(Dir1, 120, 1080, 3015, 2730);
   Drive1 = Named(new forms::DriveList(this), "Drive1");
