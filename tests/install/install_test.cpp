@@ -375,6 +375,10 @@ TEST_F(DebianPackage, DeclaresTheLibrariesItsProgramsNeed) {
     EXPECT_EQ(versioned.count(package), 1u)
         << package << " with a version is missing from Depends: " << depends;
   }
+  // The windows' font, which no library link reveals.
+  if (kWithWindows) {
+    EXPECT_NE((", " + depends).find(", fonts-liberation"), std::string::npos) << depends;
+  }
 }
 
 TEST_F(DebianPackage, HoldsTheInstallationUnderUsrAndItRuns) {
