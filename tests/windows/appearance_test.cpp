@@ -331,15 +331,23 @@ QPalette DarkPalette() {
   return dark;
 }
 
-class DesktopPalette : public Appearance, public ::testing::WithParamInterface<bool> {
- protected:
-  DesktopPalette() {
-    QApplication::setPalette(GetParam() ? DarkPalette() : QApplication::style()->standardPalette());
+// The desktop's palette for one test, dark or the style's light one; the old one comes back.
+class ScopedDesktopPalette {
+ public:
+  explicit ScopedDesktopPalette(bool dark) {
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
   }
-  ~DesktopPalette() override { QApplication::setPalette(before_); }
+  ~ScopedDesktopPalette() { QApplication::setPalette(before_); }
+  ScopedDesktopPalette(const ScopedDesktopPalette&) = delete;
+  ScopedDesktopPalette& operator=(const ScopedDesktopPalette&) = delete;
 
  private:
   const QPalette before_ = QApplication::palette();
+};
+
+class DesktopPalette : public Appearance, public ::testing::WithParamInterface<bool> {
+ private:
+  const ScopedDesktopPalette palette_{GetParam()};
 };
 
 TEST_P(DesktopPalette, EveryTextStandsOutFromItsBackground) {
@@ -426,14 +434,8 @@ TEST(MessageBoxAppearance, AShortTitleLeavesTheBoxItsOwnWidthAndALongOneStaysOnT
 }
 
 class MessageBoxPalette : public ::testing::TestWithParam<bool> {
- protected:
-  MessageBoxPalette() {
-    QApplication::setPalette(GetParam() ? DarkPalette() : QApplication::style()->standardPalette());
-  }
-  ~MessageBoxPalette() override { QApplication::setPalette(before_); }
-
  private:
-  const QPalette before_ = QApplication::palette();
+  const ScopedDesktopPalette palette_{GetParam()};
 };
 
 TEST_P(MessageBoxPalette, EveryTextStandsOutFromItsBackground) {
