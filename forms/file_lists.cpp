@@ -73,6 +73,9 @@ void DriveList::SetDrive(const QString& path) {
 
 void DriveList::showPopup() {
   Fill(Drive());
+  // The open list is a window of its own, whose lines Qt draws in the desktop's colours (a
+  // menu's) wherever no colour is set on the list itself; it takes those of its window.
+  view()->setPalette(window()->palette());
   QComboBox::showPopup();
 }
 

@@ -191,18 +191,22 @@ std::vector<InkRegion> TextRegions(const QWidget& window) {
   return regions;
 }
 
+// The contrast of the text in a region given in the picture's logical pixels.
+double TextContrastIn(const QImage& picture, const QRect& region) {
+  const qreal ratio = picture.devicePixelRatio();
+  const QRect in_pixels(QPoint(static_cast<int>(std::ceil(region.left() * ratio)),
+                               static_cast<int>(std::ceil(region.top() * ratio))),
+                        QPoint(static_cast<int>((region.right() + 1) * ratio) - 1,
+                               static_cast<int>((region.bottom() + 1) * ratio) - 1));
+  return TextContrast(picture, in_pixels & picture.rect());
+}
+
 void ExpectLegible(QWidget& window, const std::string& situation) {
   const QImage picture = window.grab().toImage();
-  const qreal ratio = picture.devicePixelRatio();
   const std::vector<InkRegion> regions = TextRegions(window);
   EXPECT_FALSE(regions.empty()) << situation;
   for (const InkRegion& text : regions) {
-    const QRect in_pixels(QPoint(static_cast<int>(std::ceil(text.region.left() * ratio)),
-                                 static_cast<int>(std::ceil(text.region.top() * ratio))),
-                          QPoint(static_cast<int>((text.region.right() + 1) * ratio) - 1,
-                                 static_cast<int>((text.region.bottom() + 1) * ratio) - 1));
-    EXPECT_GE(TextContrast(picture, in_pixels & picture.rect()), 4.5)
-        << situation << ": " << text.what;
+    EXPECT_GE(TextContrastIn(picture, text.region), 4.5) << situation << ": " << text.what;
   }
 }
 
@@ -353,6 +357,24 @@ class DesktopPalette : public Appearance, public ::testing::WithParamInterface<b
 TEST_P(DesktopPalette, EveryTextStandsOutFromItsBackground) {
   ForEachWindowState(
       [](QWidget& window, const std::string& situation) { ExpectLegible(window, situation); });
+}
+
+// The drive list's open list is a window of its own.
+TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
+  PandrelImportFileOpen& window = FileOpen();
+  Shown(window);
+  window.Drive1->showPopup();
+  QWidget* popup = window.Drive1->view()->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  const QImage picture = popup->grab().toImage();
+  const QAbstractItemView* lines = window.Drive1->view();
+  ASSERT_GT(window.Drive1->count(), 0);
+  for (int row = 0; row < window.Drive1->count(); ++row) {
+    const QRect line = lines->visualRect(lines->model()->index(row, 0))
+                           .translated(lines->viewport()->mapTo(popup, QPoint()));
+    EXPECT_GE(TextContrastIn(picture, line), 4.5) << window.Drive1->itemText(row).toStdString();
+  }
+  window.Drive1->hidePopup();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DesktopPalette, ::testing::Bool(),
