@@ -141,7 +141,10 @@ void Label::ShowCaption() {
   }
   const QString fitted = fontMetrics().elidedText(shown, Qt::ElideMiddle, contentsRect().width());
   setText(fitted);
-  setToolTip(fitted == shown ? QString() : shown);
+  // A tooltip reads anything that looks like markup as rich text; escaped, it shows as it stands.
+  setToolTip(fitted == shown ? QString()
+                             : QStringLiteral("<p style=\"white-space:pre\">") +
+                                   shown.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 void Label::SetTransparent(bool transparent) {

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -294,16 +295,19 @@ TEST_F(Appearance, EveryCaptionFitsItsControl) {
 }
 
 TEST_F(Appearance, AFileNameTooLongForTheStatusLineKeepsItsEnds) {
-  const std::string name = "the addresses of everyone we met on holiday in 1994.crd";
+  const std::string name = "the addresses of everyone we met on holiday in <b>1994.crd";
   folder().Write("addresses.crd", ThreeCards());
   PandrelImport& manager = OpenManager(name, ThreeCards());
   const QString caption = QStringLiteral("File to Import: ") + QString::fromStdString(name);
   EXPECT_EQ(manager.lblImportFile->Caption(), caption);
   const QString shown = manager.lblImportFile->text();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("File to Im"))) << shown.toStdString();
-  EXPECT_TRUE(shown.endsWith(QStringLiteral("1994.crd"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("<b>1994.crd"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-  EXPECT_EQ(manager.lblImportFile->toolTip(), caption);
+  // The tooltip shows the whole caption, its tags as typed.
+  QTextDocument tooltip;
+  tooltip.setHtml(manager.lblImportFile->toolTip());
+  EXPECT_EQ(tooltip.toPlainText(), caption);
   ExpectCaptionsFit(manager, "a long file name");
 
   // A name that fits shows whole, with no tooltip.
