@@ -66,27 +66,42 @@ QPalette DesignedPalette() {
   return palette;
 }
 
+namespace {
+
+bool CaptionFits(const QPushButton& button, const QFont& font, const QRect& room) {
+  const QFontMetrics metrics(font, &button);
+  return room.contains(
+      metrics.boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, button.text()));
+}
+
+// The button's font as designed where the caption fits, else with the letters set closer, at
+// most by a tenth of their advance (closer letters are not seen, letters cut off at the edges
+// are), and only where that is not enough, a quarter point smaller at a time.
+QFont FittingFont(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  if (button.autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  const QRect room =
+      button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+  QFont font = button.font();
+  constexpr int kNarrowestPercent = 90;
+  constexpr double kSmallestPoints = 6;
+  constexpr double kStepPoints = 0.25;
+  for (double points = font.pointSizeF(); points >= kSmallestPoints; points -= kStepPoints) {
+    font.setPointSizeF(points);
+    for (int percent = 100; percent >= kNarrowestPercent; --percent) {
+      font.setLetterSpacing(QFont::PercentageSpacing, percent);
+      if (CaptionFits(button, font, room)) return font;
+    }
+  }
+  return button.font();  // nothing fits a button this small: the caption shows as designed
+}
+
+}  // namespace
+
 void FitCaptions(QWidget& window) {
   for (QPushButton* button : window.findChildren<QPushButton*>()) {
-    const QString caption = button->text();
-    QStyleOptionButton option;
-    option.initFrom(button);
-    if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
-    const QRect room =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    QFont font = button->font();
-    // The letters' advances shrink a percent at a time, at most a tenth: closer letters are not
-    // seen, letters cut off at the button's edges are.
-    constexpr int kNarrowest = 90;
-    for (int percent = 100; percent >= kNarrowest; --percent) {
-      font.setLetterSpacing(QFont::PercentageSpacing, percent);
-      const QFontMetrics metrics(font, button);
-      if (room.contains(
-              metrics.boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, caption))) {
-        break;
-      }
-    }
-    button->setFont(font);
+    if (!button->text().isEmpty()) button->setFont(FittingFont(*button));
   }
 }
 

@@ -18,7 +18,8 @@ QFont BoldSansSerif();
 QPalette DesignedPalette();
 
 // Fits every command button's caption inside its button, where the font's widths exceed those
-// the button was designed for: the letters stand a little closer, as much as it takes.
+// the button was designed for: the letters stand a little closer, and where that is not enough
+// the caption is set a little smaller.
 void FitCaptions(QWidget& window);
 
 // Text for the screen: a lone CR breaks the line as CR LF does, and U+0000 shows as a visible
