@@ -2,11 +2,13 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "forms/form.h"
+#include "forms/session_end.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 #include "windows/pandrel_import_file_open.h"
@@ -91,6 +93,39 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
   return std::nullopt;
 }
 
+// Runs the windows until the last one is unloaded, or until a signal ends the session: then
+// every event loop ends at once (an import that runs goes on to its end without pulses or
+// questions) and every window is unloaded, so that no scratch file is left behind.
+int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_signal) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pandrel Import Manager"));
+  // The name of its desktop entry, by which desktops give its windows the entry's icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.pandrel.ImportManager"));
+  // The program ends when no window is loaded any more, hidden ones included.
+  QApplication::setQuitOnLastWindowClosed(false);
+  forms::SetLastFormUnloadedHandler([] { QCoreApplication::quit(); });
+  const forms::SessionEndSignals session_end([&ending_signal](int signal_number) {
+    if (ending_signal != 0) return;
+    ending_signal = signal_number;
+    QCoreApplication::exit(128 + signal_number);
+  });
+
+  windows::Program program;
+  program.code_page = options.code_page;
+  program.pandrelImportFileOpen.Load().Show();
+  if (!options.cardfile.isEmpty()) {
+    // From the event loop, as a click would come, so that its message boxes have one to run in.
+    QTimer::singleShot(0, &program, [&program, &options] {
+      if (auto* file_open = program.pandrelImportFileOpen.Get()) {
+        file_open->OpenCardfile(options.cardfile);
+      }
+    });
+  }
+  const int status = QApplication::exec();
+  if (ending_signal != 0) forms::UnloadAllForms();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,24 +140,12 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Pandrel Import Manager"));
-  // The name of its desktop entry, by which desktops give its windows the entry's icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.pandrel.ImportManager"));
-  // The program ends when no window is loaded any more, hidden ones included.
-  QApplication::setQuitOnLastWindowClosed(false);
-  forms::SetLastFormUnloadedHandler([] { QCoreApplication::quit(); });
-
-  windows::Program program;
-  program.code_page = options.code_page;
-  program.pandrelImportFileOpen.Load().Show();
-  if (!options.cardfile.isEmpty()) {
-    // From the event loop, as a click would come, so that its message boxes have one to run in.
-    QTimer::singleShot(0, &program, [&program, &options] {
-      if (auto* file_open = program.pandrelImportFileOpen.Get()) {
-        file_open->OpenCardfile(options.cardfile);
-      }
-    });
+  int ending_signal = 0;
+  const int status = RunWindows(argc, argv, options, ending_signal);
+  if (ending_signal != 0) {
+    // Everything is cleaned up: now end as the signal would have, so that whoever sent it sees so.
+    ::signal(ending_signal, SIG_DFL);
+    ::raise(ending_signal);
   }
-  return QApplication::exec();
+  return status;
 }

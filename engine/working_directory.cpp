@@ -1,11 +1,14 @@
 #include "pandrel/working_directory.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -31,6 +34,25 @@ std::string LookUpEntryName(const std::filesystem::path& folder) {
   return OwnName(folder);
 }
 
+// Whether this user may create files in the folder: a read-only home or data folder is passed
+// over as though it were not there.
+bool TakesFiles(const std::filesystem::path& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+#ifndef _WIN32
+// $XDG_RUNTIME_DIR as its rules have it: an absolute path to a folder of this user's own, not a
+// link, that nobody else may enter; anything else is not trusted with the scratch file.
+std::filesystem::path UserRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime != '/') return {};
+  struct stat status {};
+  if (::lstat(runtime, &status) != 0 || !S_ISDIR(status.st_mode)) return {};
+  if (status.st_uid != ::geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return {};
+  return runtime;
+}
+#endif
+
 std::filesystem::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
   if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
@@ -55,9 +77,8 @@ WorkingDirectoryTable PlatformWorkingDirectoryTable() {
   WorkingDirectoryTable table;
   if (!data_home.empty()) table.candidates.push_back(data_home / "Pandrel");
   if (!home.empty()) table.candidates.push_back(home);
-  std::error_code error;
-  table.fallback = std::filesystem::temp_directory_path(error);
-  if (error) table.fallback = "/tmp";
+  table.fallback = UserRuntimeFolder();
+  if (table.fallback.empty()) table.private_fallback = std::make_shared<PrivateFolder>();
   return table;
 #endif
 }
@@ -66,18 +87,42 @@ std::filesystem::path ApplyWorkingDirectoryRule(const WorkingDirectoryTable& tab
   std::vector<std::string> found;
   for (const auto& candidate : table.candidates) found.push_back(LookUpEntryName(candidate));
 
-  std::error_code error;
-  auto target = table.fallback;
+  std::optional<std::filesystem::path> chosen;
   for (std::size_t i = 0; i < table.candidates.size(); ++i) {
     const auto& candidate = table.candidates[i];
     if (!found[i].empty() && UpperCase(found[i]) == UpperCase(OwnName(candidate))) {
-      target = candidate;
+      // A plain file of the name is taken, and its change of directory fails below.
+      std::error_code error;
+      if (std::filesystem::is_directory(candidate, error) && !TakesFiles(candidate)) continue;
+      chosen = candidate;
       break;
     }
   }
-  std::filesystem::current_path(target, error);
-  if (error && target != table.fallback) std::filesystem::current_path(table.fallback, error);
+  std::error_code error;
+  if (chosen) std::filesystem::current_path(*chosen, error);
+  if (!chosen || error) {
+    const std::filesystem::path fallback = table.fallback.empty() && table.private_fallback
+                                               ? table.private_fallback->Path()
+                                               : table.fallback;
+    std::filesystem::current_path(fallback, error);
+  }
   return std::filesystem::current_path(error);
+}
+
+PrivateFolder::~PrivateFolder() {
+  // Only an empty folder goes: a scratch file that could not be deleted stays where it was.
+  if (!path_.empty()) ::rmdir(path_.c_str());
+}
+
+const std::filesystem::path& PrivateFolder::Path() {
+  if (!path_.empty()) return path_;
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  std::string name = (temporary / "pandrel-XXXXXX").string();
+  // mkdtemp makes the folder with the permissions 0700, under a name nobody could foresee.
+  if (::mkdtemp(name.data()) != nullptr) path_ = name;
+  return path_;
 }
 
 }  // namespace pandrel

@@ -4,7 +4,13 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <cmath>
+#include <memory>
 
 #include "forms/twips.h"
 #include "internal.h"
@@ -29,16 +35,74 @@ QString LiteralWindowTitle(const QString& caption) {
 }  // namespace internal
 
 QFont BoldSansSerif() {
-  QString family = QStringLiteral("MS Sans Serif");
-  if (!QFontDatabase::hasFamily(family)) {
-    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (family.isEmpty()) family = QStringLiteral("Sans Serif");
-  }
+  static const QString family = [] {
+    for (const char* candidate : {"MS Sans Serif", "Liberation Sans", "Nimbus Sans"}) {
+      const QString name = QString::fromLatin1(candidate);
+      if (QFontDatabase::hasFamily(name)) return name;
+    }
+    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return system.isEmpty() ? QStringLiteral("Sans Serif") : system;
+  }();
   QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(8.25);
   font.setBold(true);
   return font;
+}
+
+QPalette DesignedPalette() {
+  // Fusion's own colours are light on every desktop, and are what the windows were drawn with;
+  // only its light blue selection gives white text too little contrast, so a selected line is
+  // white on navy, as the designed platform showed it.
+  static const QPalette palette = [] {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette colours = fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      colours.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+      colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    return colours;
+  }();
+  return palette;
+}
+
+namespace {
+
+bool CaptionFits(const QPushButton& button, const QFont& font, const QRect& room) {
+  const QFontMetrics metrics(font, &button);
+  return room.contains(
+      metrics.boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic, button.text()));
+}
+
+// The button's font as designed where the caption fits, else with the letters set closer, at
+// most by a tenth of their advance (closer letters are not seen, letters cut off at the edges
+// are), and only where that is not enough, a quarter point smaller at a time.
+QFont FittingFont(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  if (button.autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  const QRect room =
+      button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+  QFont font = button.font();
+  constexpr int kNarrowestPercent = 90;
+  constexpr double kSmallestPoints = 6;
+  constexpr double kStepPoints = 0.25;
+  for (double points = font.pointSizeF(); points >= kSmallestPoints; points -= kStepPoints) {
+    font.setPointSizeF(points);
+    for (int percent = 100; percent >= kNarrowestPercent; --percent) {
+      font.setLetterSpacing(QFont::PercentageSpacing, percent);
+      if (CaptionFits(button, font, room)) return font;
+    }
+  }
+  return button.font();  // nothing fits a button this small: the caption shows as designed
+}
+
+}  // namespace
+
+void FitCaptions(QWidget& window) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (!button->text().isEmpty()) button->setFont(FittingFont(*button));
+  }
 }
 
 QString DisplayText(const QString& text) {
@@ -70,7 +134,32 @@ Label::Label(QWidget* parent, const QString& caption) : QLabel(parent) {
 
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
-  setText(DisplayText(caption));
+  ShowCaption();
+}
+
+void Label::SetElided(bool elided) {
+  elided_ = elided;
+  setWordWrap(!elided);
+  ShowCaption();
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  if (elided_) ShowCaption();
+}
+
+void Label::ShowCaption() {
+  const QString shown = DisplayText(caption_);
+  if (!elided_) {
+    setText(shown);
+    return;
+  }
+  const QString fitted = fontMetrics().elidedText(shown, Qt::ElideMiddle, contentsRect().width());
+  setText(fitted);
+  // A tooltip reads anything that looks like markup as rich text; escaped, it shows as it stands.
+  setToolTip(fitted == shown ? QString()
+                             : QStringLiteral("<p style=\"white-space:pre\">") +
+                                   shown.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 void Label::SetTransparent(bool transparent) {

@@ -74,6 +74,9 @@ void DriveList::SetDrive(const QString& path) {
 
 void DriveList::showPopup() {
   Fill(Drive());
+  // The open list is a window of its own, whose lines Qt draws in the desktop's colours (a
+  // menu's) wherever no colour is set on the list itself; it takes those of its window.
+  view()->setPalette(window()->palette());
   QComboBox::showPopup();
 }
 
@@ -181,6 +184,24 @@ void FileList::SetPath(const QString& folder) {
                                                    QDir::Files, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) addItem(Line(name, name, 0));
   setCurrentItem(nullptr);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (QListWidgetItem* caret = currentItem(); caret != nullptr && selectedItems().isEmpty()) {
+        caret->setSelected(true);
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 QString FileList::FileName() const {

@@ -6,6 +6,7 @@
 #include <QHideEvent>
 #include <algorithm>
 
+#include "forms/controls.h"
 #include "forms/twips.h"
 #include "internal.h"
 
@@ -19,7 +20,11 @@ struct Form::ModalRun {
 
 namespace {
 
-int loaded_form_count = 0;
+// Every loaded form, in the order they were loaded.
+std::vector<Form*>& LoadedForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
 
 std::function<void()>& LastFormUnloadedHandler() {
   static std::function<void()> handler;
@@ -126,12 +131,13 @@ class ModalScope {
 }  // namespace
 
 Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
+  setPalette(DesignedPalette());
   SetCaption(design.caption);
   const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
   fixed_size_ = design.border != BorderStyle::Sizable;
   if (fixed_size_) setFixedSize(client.size());
   setGeometry(client);  // a window's geometry is its client area; move() would place the frame
-  ++loaded_form_count;
+  LoadedForms().push_back(this);
   counted_ = true;
 }
 
@@ -238,12 +244,24 @@ void Form::EndModalRuns(bool window_only) {
 bool Form::Uncount() {
   if (!counted_) return false;
   counted_ = false;
-  --loaded_form_count;
-  return loaded_form_count == 0;
+  std::erase(LoadedForms(), this);
+  return LoadedForms().empty();
 }
 
 int LoadedFormCount() {
-  return loaded_form_count;
+  return static_cast<int>(LoadedForms().size());
+}
+
+void UnloadAllForms() {
+  // An unload handler may load another form, which the next round unloads; a form already
+  // unloading (one whose handler called this) is left to finish.
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds && !LoadedForms().empty(); ++round) {
+    const std::vector<QPointer<Form>> latest_first(LoadedForms().rbegin(), LoadedForms().rend());
+    for (const QPointer<Form>& form : latest_first) {
+      if (form) form->Unload();
+    }
+  }
 }
 
 void SetLastFormUnloadedHandler(std::function<void()> handler) {

@@ -1,7 +1,12 @@
 #include "forms/message_box.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QList>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "forms/controls.h"
 #include "internal.h"
@@ -72,10 +77,46 @@ bool HasCancel(int style) {
   return ButtonsOf(style).contains(QMessageBox::Cancel);
 }
 
+// A window manager sets the title in a bold font of about the application's size, between the
+// window's icon and its buttons. A box narrower than that has its title cut ("Pandrel Manual
+// Import: by…"), which Qt's own allowance for the title does not prevent.
+int TitleBarWidth(const QString& title) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  constexpr int kTitleBarButtons = 4;  // the icon, minimise, maximise, close
+  constexpr int kButtonPadding = 8;
+  constexpr int kFrames = 24;  // the frame's edges and the title's margins
+  return metrics.horizontalAdvance(title) + kTitleBarButtons * (metrics.height() + kButtonPadding) +
+         kFrames;
+}
+
+// QMessageBox sizes itself to its layout's minimum whenever it is shown; a spacer as wide as the
+// title bar needs, in the buttons' row, raises that minimum.
+void WidenForTitle(QMessageBox& box, const QString& title) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* buttons = box.findChild<QWidget*>(QStringLiteral("qt_msgbox_buttonbox"));
+  const int index = grid != nullptr && buttons != nullptr ? grid->indexOf(buttons) : -1;
+  if (index < 0) return;
+  int row = 0;
+  int column = 0;
+  int row_span = 0;
+  int column_span = 0;
+  grid->getItemPosition(index, &row, &column, &row_span, &column_span);
+  const QMargins margins = grid->contentsMargins();
+  int width = TitleBarWidth(title) - margins.left() - margins.right();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+  }
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), row, 0,
+                row_span, grid->columnCount());
+}
+
 class SystemMessageBoxes final : public MessageBoxService {
  public:
   int Show(const QString& text, int style, const QString& title) override {
     QMessageBox box;
+    box.setPalette(DesignedPalette());
     box.setTextFormat(Qt::PlainText);
     box.setIcon(IconOf(style));
     box.setWindowTitle(internal::LiteralWindowTitle(title));
@@ -89,6 +130,7 @@ class SystemMessageBoxes final : public MessageBoxService {
     } else if (buttons.size() == 1) {
       box.setEscapeButton(buttons.front());
     }
+    WidenForTitle(box, title);
     box.exec();
     QAbstractButton* const clicked = box.clickedButton();
     if (clicked == nullptr) return HasCancel(style) ? msgbox::kCancel : CodeOf(buttons.front());

@@ -49,6 +49,7 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manage
 forms::Label* StatusLabel(QWidget* parent) {
   auto* label = new forms::Label(parent);
   label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(false);  // one line in a frame one line high
   label->setFont(forms::BoldSansSerif());
   label->SetForeground(kDarkBlue);
   return label;
@@ -126,6 +127,7 @@ PandrelImport::PandrelImport(Program& program) : forms::Form(kDesign), program_(
   setObjectName(QStringLiteral("pandrelImport"));
   setWindowIcon(ImportManagerIcon());
   BuildControls();
+  forms::FitCaptions(*this);
   Load();
 }
 
@@ -178,6 +180,7 @@ void PandrelImport::BuildControls() {
   forms::PlaceTwips(Picture4, 300, 3600, 2775, 255);
   lblImportFile = Named(StatusLabel(Picture4), "lblImportFile");
   lblImportFile->SetTransparent(true);
+  lblImportFile->SetElided(true);  // a long file name must not push the status out of sight
   PlaceInside(Picture4, lblImportFile, 0, 0, 2655, 255);
 
   Picture5 = Named(new forms::PictureBox(this), "Picture5");

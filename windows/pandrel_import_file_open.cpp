@@ -43,6 +43,7 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   cmdOpen = Named(new QPushButton(QStringLiteral("Select"), this), "cmdOpen");
   forms::PlaceTwips(cmdOpen, 540, 120, 1095, 375);
   cmdOpen->setAutoDefault(false);
+  forms::FitCaptions(*this);
 
   setTabOrder(Dir1, Drive1);
   setTabOrder(Drive1, File1);

@@ -1,6 +1,7 @@
 #include "windows/pandrel_import_file_save.h"
 
 #include <QDir>
+#include <QShortcut>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -42,6 +43,7 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   cmdOkay = Named(new QPushButton(QStringLiteral("Okay"), this), "cmdOkay");
   forms::PlaceTwips(cmdOkay, 2580, 300, 795, 375);
   cmdOkay->setAutoDefault(false);
+  forms::FitCaptions(*this);
   Dir1 = Named(new forms::DirectoryList(this), "Dir1");
   forms::PlaceTwips(Dir1, 120, 1080, 3015, 2730);
   Drive1 = Named(new forms::DriveList(this), "Drive1");
@@ -57,6 +59,9 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
 
   connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });
   connect(cmdOkay, &QPushButton::clicked, this, [this] { OkayClick(); });
+  // Escape closes the window as its close box does, wherever the focus is.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this] { close(); });
 }
 
 void PandrelImportFileSave::OkayClick() {

@@ -9,8 +9,18 @@
 
 namespace forms {
 
-// "MS Sans Serif" 8.25 pt bold where it exists, else the system's sans-serif at that size.
+// "MS Sans Serif" 8.25 pt bold where it exists, else a font with its widths (Liberation Sans or
+// Nimbus Sans, which have Arial's and Helvetica's), else the system's sans-serif, at that size.
 QFont BoldSansSerif();
+
+// The windows' colours as designed, light whatever the desktop's theme: the designed navy texts
+// and grey, yellow and white backgrounds keep their contrast only among light colours.
+QPalette DesignedPalette();
+
+// Fits every command button's caption inside its button, where the font's widths exceed those
+// the button was designed for: the letters stand a little closer, and where that is not enough
+// the caption is set a little smaller.
+void FitCaptions(QWidget& window);
 
 // Text for the screen: a lone CR breaks the line as CR LF does, and U+0000 shows as a visible
 // mark instead of ending the text.
@@ -28,9 +38,18 @@ class Label : public QLabel {
   void SetTransparent(bool transparent);
   void SetForeground(const QColor& colour);
   void SetBackground(const QColor& colour);  // opaque
+  // One line, never wrapped; a caption too wide for it keeps its start and end around an
+  // ellipsis, and shows whole as the tooltip.
+  void SetElided(bool elided);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ShowCaption();
+
   QString caption_;
+  bool elided_ = false;
 };
 
 enum class PictureBorder { None, FixedSingle };

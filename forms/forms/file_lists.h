@@ -78,6 +78,11 @@ class FileList : public QListWidget {
   // hidden leaves out gets a line of its own first, since it was chosen by name elsewhere.
   void Choose(const QString& name);
 
+ protected:
+  // As in the list boxes users know: with nothing selected, an arrow key selects the line under
+  // the caret instead of moving past it, so Down on a list of one file selects that file.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QString path_;
   QString pattern_;

@@ -85,6 +85,10 @@ class Form : public QWidget {
 // The number of forms loaded now, hidden ones included.
 int LoadedFormCount();
 
+// Unloads every loaded form, the latest loaded first, as the platform does when the session
+// ends: each one's unload handler runs.
+void UnloadAllForms();
+
 // Called once when the last loaded form unloads (the app quits there). Tests leave it unset.
 void SetLastFormUnloadedHandler(std::function<void()> handler);
 

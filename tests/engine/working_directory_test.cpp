@@ -3,9 +3,15 @@
 #include "pandrel/working_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,13 +86,15 @@ void PrintTo(const PlatformCase& row, std::ostream* out) {
 
 class PlatformTable : public ::testing::TestWithParam<PlatformCase> {};
 
-TEST_P(PlatformTable, IsTheDataFolderThenHomeThenTheTemporaryFolder) {
+TEST_P(PlatformTable, IsTheDataFolderThenHomeThenAPrivateFolder) {
   testing::EnvironmentVariables environment;
   environment.Set("HOME", "/home/card");
   environment.Set("XDG_DATA_HOME", GetParam().xdg_data_home);
+  environment.Set("XDG_RUNTIME_DIR", nullptr);
   const WorkingDirectoryTable table = PlatformWorkingDirectoryTable();
   EXPECT_EQ(table.candidates, GetParam().candidates);
-  EXPECT_EQ(table.fallback, fs::temp_directory_path());
+  EXPECT_EQ(table.fallback, fs::path());
+  EXPECT_NE(table.private_fallback, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +105,93 @@ INSTANTIATE_TEST_SUITE_P(
         // The XDG rules ignore a relative value.
         PlatformCase{"RelativeIgnored", "data", {"/home/card/.local/share/Pandrel", "/home/card"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The runtime folder is trusted with the scratch file only as its rules describe it; otherwise the
+// fallback is a private folder, never the temporary folder that every user shares.
+TEST(PlatformTableFallback, IsTheRuntimeFolderOnlyWhereItIsTheUsersAlone) {
+  const TempFolder root;
+  const fs::path own = root.path() / "own";
+  const fs::path open = root.path() / "open";
+  fs::create_directory(own);
+  fs::create_directory(open);
+  fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all,
+                  fs::perm_options::replace);
+  fs::create_directory_symlink(own, root.path() / "link");
+  struct Row {
+    const char* name;
+    std::optional<fs::path> runtime;
+    fs::path fallback;  // empty: the private folder
+  };
+  const Row rows[] = {
+      {"own", own, own},
+      {"open_to_others", open, {}},
+      {"a_link", root.path() / "link", {}},
+      {"missing", root.path() / "missing", {}},
+      {"relative", fs::path("own"), {}},
+      {"unset", std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::EnvironmentVariables environment;
+    environment.Set("XDG_RUNTIME_DIR", row.runtime ? row.runtime->c_str() : nullptr);
+    const WorkingDirectoryTable table = PlatformWorkingDirectoryTable();
+    EXPECT_EQ(table.fallback, row.fallback);
+    EXPECT_EQ(table.private_fallback != nullptr, row.fallback.empty());
+  }
+}
+
+TEST_F(WorkingDirectory, ThePrivateFallbackIsMadeOnceForTheUserAloneAndGoesWhenEmpty) {
+  const TempFolder root;
+  WorkingDirectoryTable table;
+  table.candidates = {root.path() / "Pandrel", root.path() / "home"};
+  table.private_fallback = std::make_shared<PrivateFolder>();
+
+  const fs::path first = ApplyWorkingDirectoryRule(table);
+  EXPECT_EQ(first.parent_path(), fs::temp_directory_path());
+  EXPECT_TRUE(first.filename().string().starts_with("pandrel-")) << first;
+  struct stat status {};
+  ASSERT_EQ(::lstat(first.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_EQ(status.st_uid, ::geteuid());
+  EXPECT_EQ(ApplyWorkingDirectoryRule(table), first);  // one folder for the whole run
+
+  // A second program's folder is another one.
+  WorkingDirectoryTable other = table;
+  other.private_fallback = std::make_shared<PrivateFolder>();
+  const fs::path second = ApplyWorkingDirectoryRule(other);
+  EXPECT_NE(second, first);
+
+  std::ofstream(second / "pandrel.tmp") << "left over";
+  fs::current_path(saved_);
+  table = {};
+  other = {};
+  EXPECT_FALSE(fs::exists(first));
+  // A scratch file that could not be deleted is not deleted with its folder either.
+  EXPECT_TRUE(fs::exists(second / "pandrel.tmp"));
+  fs::remove_all(second);
+}
+
+// A read-only folder takes no scratch file (as root only a read-only mount makes it so).
+TEST_F(WorkingDirectory, AFolderWithoutRoomForFilesIsPassedOver) {
+  const TempFolder root;
+  const fs::path data = root.path() / "Pandrel";
+  fs::create_directory(data);
+  fs::create_directory(root.path() / "home");
+  fs::create_directory(root.path() / "fallback");
+  if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount a read-only folder: " << std::strerror(errno);
+  }
+  const bool read_only =
+      ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  const int remount_error = errno;
+  const WorkingDirectoryTable table{{data, root.path() / "home"}, root.path() / "fallback"};
+  const fs::path chosen = read_only ? ApplyWorkingDirectoryRule(table) : fs::path();
+  ::umount2(data.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only) << std::strerror(remount_error);
+  EXPECT_EQ(chosen, root.path() / "home");
+}
 
 }  // namespace
 }  // namespace pandrel

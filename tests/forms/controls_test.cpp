@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "forms/twips.h"
@@ -132,6 +135,66 @@ TEST(PictureBoxTest, WidthInTwipsKeepsWhatCodeSetWhileThePixelsAgree) {
   EXPECT_EQ(progress.WidthTwips(), 0);
   progress.resize(100, 17);
   EXPECT_EQ(progress.WidthTwips(), 1500);
+}
+
+// In any font: the designed one's widths (Liberation Sans) need the letters a little closer, a
+// wider one (DejaVu Sans) a smaller size too; a caption no font size would fit is left alone.
+TEST(FitCaptionsTest, EveryButtonsCaptionEndsUpInsideItsButton) {
+  enum class Fitted { AsDesigned, Closer, Smaller, Never };
+  struct Row {
+    const char* family;
+    const char* caption;
+    int width_pixels;
+    Fitted fitted;
+  };
+  const Row rows[] = {
+      {"Liberation Sans", "Select", 73, Fitted::AsDesigned},
+      {"Liberation Sans", "Manual Import", 77, Fitted::Closer},
+      {"DejaVu Sans", "Manual Import", 77, Fitted::Smaller},
+      {"DejaVu Sans", "Manual Import", 30, Fitted::Never},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.family) + " " + row.caption + " " +
+                 std::to_string(row.width_pixels));
+    QWidget window;
+    QFont designed(QString::fromLatin1(row.family));
+    designed.setPointSizeF(8.25);
+    designed.setBold(true);
+    window.setFont(designed);
+    auto* button = new QPushButton(QString::fromLatin1(row.caption), &window);
+    button->setGeometry(0, 0, row.width_pixels, 25);
+
+    FitCaptions(window);
+
+    const QFont font = button->font();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const QRect needed =
+        QFontMetrics(font, button).boundingRect(room, Qt::AlignCenter, button->text());
+    EXPECT_EQ(room.contains(needed), row.fitted != Fitted::Never)
+        << needed.width() << " in " << room.width();
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.family(), designed.family());
+    const bool same_size = font.pointSizeF() == 8.25;
+    const bool same_spacing = font.letterSpacing() == 100 || font.letterSpacing() == 0;
+    switch (row.fitted) {
+      case Fitted::AsDesigned:
+      case Fitted::Never:
+        EXPECT_TRUE(same_size && same_spacing) << font.pointSizeF() << " " << font.letterSpacing();
+        break;
+      case Fitted::Closer:
+        EXPECT_TRUE(same_size) << font.pointSizeF();
+        EXPECT_GE(font.letterSpacing(), 90);
+        EXPECT_LT(font.letterSpacing(), 100);
+        break;
+      case Fitted::Smaller:
+        EXPECT_LT(font.pointSizeF(), 8.25);
+        EXPECT_GE(font.pointSizeF(), 6);
+        break;
+    }
+  }
 }
 
 }  // namespace

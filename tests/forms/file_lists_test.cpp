@@ -177,6 +177,48 @@ TEST_F(FileListsTest, TheFileListShowsTheOrdinaryFilesThatMatchInAnyCase) {
   EXPECT_EQ(files.FileName(), QString());
 }
 
+TEST_F(FileListsTest, AnArrowKeyWithNothingSelectedSelectsTheLineUnderTheCaret) {
+  const QString one = volumes_.MakeFolder(0, QStringLiteral("one"));
+  const QString three = volumes_.MakeFolder(0, QStringLiteral("three"));
+  Touch(one + QStringLiteral("/only.crd"));
+  for (const char* name : {"a.crd", "b.crd", "c.crd"}) Touch(three + u'/' + QLatin1String(name));
+  FileList files(nullptr, QStringLiteral("*.crd"));
+  files.show();
+
+  struct Row {
+    const char* situation;
+    QString folder;
+    int caret;  // -1: none yet
+    Qt::Key key;
+    QString selected;
+  };
+  const Row rows[] = {
+      {"Down on a list of one file", one, 0, Qt::Key_Down, "only.crd"},
+      {"Up on a list of one file", one, 0, Qt::Key_Up, "only.crd"},
+      {"Down with the caret on the first of three", three, 0, Qt::Key_Down, "a.crd"},
+      {"Up with the caret on the last of three", three, 2, Qt::Key_Up, "c.crd"},
+      {"Right with the caret in the middle", three, 1, Qt::Key_Right, "b.crd"},
+      {"Down with no caret yet", three, -1, Qt::Key_Down, "a.crd"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.situation);
+    files.SetPath(row.folder);
+    if (row.caret >= 0) files.setCurrentRow(row.caret, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(files.FileName(), QString());
+    QTest::keyClick(&files, row.key);
+    EXPECT_EQ(files.FileName(), row.selected);
+  }
+
+  // Once a file is selected, the arrows move the selection as ever.
+  files.SetPath(three);
+  files.setCurrentRow(0);
+  QTest::keyClick(&files, Qt::Key_Down);
+  EXPECT_EQ(files.FileName(), "b.crd");
+  QTest::keyClick(&files, Qt::Key_Down);
+  QTest::keyClick(&files, Qt::Key_Down);
+  EXPECT_EQ(files.FileName(), "c.crd");
+}
+
 TEST(JoinPathTest, AFolderEndingInASeparatorTakesTheNameDirectly) {
   struct Row {
     QString folder, name, joined;

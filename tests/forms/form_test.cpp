@@ -186,6 +186,35 @@ TEST_F(FormTest, TheLastFormHandlerWaitsForHiddenFormsToo) {
   EXPECT_EQ(ended, 1);
 }
 
+TEST_F(FormTest, UnloadingAllRunsEveryHandlerLatestFirstAndEndsTheProgramOnce) {
+  int ended = 0;
+  SetLastFormUnloadedHandler([&ended] { ++ended; });
+  std::vector<QString> order;
+  FormSlot<TestForm> first([] { return new TestForm(Design(QStringLiteral("first"))); });
+  FormSlot<TestForm> hidden([] { return new TestForm(Design(QStringLiteral("hidden"))); });
+  FormSlot<TestForm> late([] { return new TestForm(Design(QStringLiteral("late"))); });
+  for (FormSlot<TestForm>* slot : {&first, &hidden}) {
+    TestForm& form = slot->Load();
+    form.Show();
+    form.on_unload = [&order, &form] { order.push_back(form.Caption()); };
+  }
+  hidden.Get()->Hide();
+  // An unload handler that loads another form: that one is unloaded too.
+  first.Get()->on_unload = [&] {
+    order.push_back(QStringLiteral("first"));
+    TestForm& form = late.Load();
+    form.on_unload = [&order] { order.push_back(QStringLiteral("late")); };
+  };
+
+  UnloadAllForms();
+
+  EXPECT_EQ(order, std::vector<QString>({"hidden", "first", "late"}));
+  EXPECT_EQ(LoadedFormCount(), 0);
+  EXPECT_EQ(ended, 1);
+  UnloadAllForms();
+  EXPECT_EQ(ended, 1);
+}
+
 TEST_F(FormTest, TheCloseBoxUnloadsTheForm) {
   FormSlot<TestForm> slot([] { return new TestForm(); });
   TestForm& form = slot.Load();

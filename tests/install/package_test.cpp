@@ -75,6 +75,10 @@ TEST_F(DebianPackage, DeclaresTheLibrariesItsProgramsNeedAndNothingHeavier) {
     EXPECT_EQ(versioned.count(package), 1u)
         << package << " with a version is missing from Depends: " << depends;
   }
+  // The windows' font, which no library link reveals.
+  if (kWithWindows) {
+    EXPECT_NE((", " + depends).find(", fonts-liberation"), std::string::npos) << depends;
+  }
   // qt6-wayland would bring the Wayland compositor and with it QML and Quick; Qt draws through
   // XWayland without it, so it is only suggested.
   EXPECT_EQ(Field("Recommends"), "\n");  // none

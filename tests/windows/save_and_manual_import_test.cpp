@@ -121,6 +121,34 @@ TEST_F(SaveAsTest, OkayNeverReplacesAFileAndLosesNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder().path() / "late.pandrel"));
 }
 
+TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
+  const char* const controls[] = {"Dir1", "Drive1", "txtFileDelete", "cmdOkay"};
+  for (const char* control : controls) {
+    SCOPED_TRACE(control);
+    PandrelImportFileSave& save = ImportAndSaveAs();
+    save.txtFileDelete->setText("typed.pandrel");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&save));
+    auto* focused = save.findChild<QWidget*>(control);
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_Escape);
+
+    EXPECT_FALSE(program().pandrelImportFileSave.IsLoaded());
+    // Nothing else changes: the import stays, ready to be saved.
+    EXPECT_EQ(ReadFile(Scratch()), records_);
+    EXPECT_EQ(program().import_state.CardsSaved, 2);
+    ASSERT_TRUE(program().pandrelImport.IsLoaded());
+    EXPECT_TRUE(manager_->cmdSave->isEnabled());
+    EXPECT_TRUE(boxes_.shown().empty());
+    // The next Save As starts afresh, with the name as designed.
+    Click(manager_->cmdSave);
+    ASSERT_TRUE(program().pandrelImportFileSave.IsLoaded());
+    EXPECT_EQ(program().pandrelImportFileSave.Get()->txtFileDelete->text(), "filename.pandrel");
+    program().pandrelImportFileSave.Unload();
+    Click(manager_->cmdCancel);
+  }
+}
+
 TEST_F(SaveAsTest, OkayMovesTheFileToAnotherFileSystem) {
   const std::filesystem::path shm = "/dev/shm";
   struct stat here {
