@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -270,15 +271,30 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
 
 void PandrelImport::BusyPulse() {
   // A pulse comes every millisecond, a screen shows a frame every 16 or so, and painting this
-  // window costs most of a millisecond: it is painted in the pulses a frame falls due in, with
-  // every change since the last one. Timers tick in every pulse.
-  const bool frame_due = !last_frame_.isValid() || last_frame_.hasExpired(kFrameMs);
-  if (frame_due) {
+  // window costs most of a millisecond: while the pulses run, the window's requests to paint are
+  // held back (event) and it is painted and flushed to the screen in the pulse a frame falls due
+  // in, with every change since the last one. Timers tick in every pulse.
+  pacing_paints_ = true;
+  if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
+    PaintNow();
   }
-  setUpdatesEnabled(frame_due);
   program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+}
+
+bool PandrelImport::event(QEvent* event) {
+  if (pacing_paints_ && event->type() == QEvent::UpdateRequest) {
+    // Qt asks once and waits for the paint; the next frame's PaintNow answers it.
+    return true;
+  }
+  return forms::Form::event(event);
+}
+
+// Paints every part of the window that changed and flushes it to the screen.
+void PandrelImport::PaintNow() {
+  QEvent request(QEvent::UpdateRequest);
+  forms::Form::event(&request);
 }
 
 // Tells the record display what the blocks shown since the last frame did to its layout, so that
@@ -292,8 +308,12 @@ void PandrelImport::LayOutDisplay() {
 
 void PandrelImport::PaintAsAlways() {
   LayOutDisplay();
-  setUpdatesEnabled(true);
+  if (!pacing_paints_) return;
+  pacing_paints_ = false;
   last_frame_.invalidate();
+  // A request held back in the last frame is not asked again: the event loop paints what is
+  // left as soon as it runs, behind a message box or after the handler.
+  QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
