@@ -113,6 +113,34 @@ class TitleLines final : public QStyledItemDelegate {
 
 }  // namespace
 
+// A list lays its lines out anew, all of them, after every title added: with thousands of titles
+// that costs more than the pulse that follows. While the pulses pace the window's paints, the
+// layout waits for the frame that shows it.
+class TitleList final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+  void doItemsLayout() override {
+    if (layout_waits_) {
+      layout_due_ = true;
+      return;
+    }
+    QListWidget::doItemsLayout();
+  }
+
+  void WaitWithLayout() { layout_waits_ = true; }
+  void LayOutNow() {
+    layout_waits_ = false;
+    if (!layout_due_) return;
+    layout_due_ = false;
+    QListWidget::doItemsLayout();
+  }
+
+ private:
+  bool layout_waits_ = false;
+  bool layout_due_ = false;
+};
+
 int ProgressWidth(std::int64_t total, std::int64_t current) {
   if (total <= 0) return current > 0 ? kFullProgressWidth : 0;
   const double width = static_cast<double>(current) / static_cast<double>(total) *
@@ -141,7 +169,8 @@ void PandrelImport::BuildControls() {
   Label2->SetCaption(QStringLiteral("Back"));
   forms::PlaceTwips(Label2, 240, 3300, 615, 255);
 
-  List1 = Named(new QListWidget(this), "List1");
+  title_list_ = new TitleList(this);
+  List1 = Named(static_cast<QListWidget*>(title_list_), "List1");
   List1->setSortingEnabled(false);
   new TitleLines(List1);
   forms::PlaceTwips(List1, 240, 480, 2115, 2400);
@@ -278,8 +307,10 @@ void PandrelImport::BusyPulse() {
   if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
+    title_list_->LayOutNow();
     PaintNow();
   }
+  title_list_->WaitWithLayout();
   program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
 }
 
@@ -304,10 +335,13 @@ void PandrelImport::LayOutDisplay() {
   display_layout_stale_ = false;
   QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
+  // The layout's own request to repaint was among the news held back.
+  txtFileContents->viewport()->update();
 }
 
 void PandrelImport::PaintAsAlways() {
   LayOutDisplay();
+  title_list_->LayOutNow();
   if (!pacing_paints_) return;
   pacing_paints_ = false;
   last_frame_.invalidate();

@@ -37,6 +37,7 @@ const Rect kSaveButton = TwipsRect(3720, 3060, 1095, 375);
 const Rect kManualImport = TwipsRect(4980, 3060, 1155, 375);
 const Rect kBack = TwipsRect(240, 2940, 795, 375);
 const Rect kTitles = TwipsRect(240, 480, 2115, 2400);
+const Rect kRecordDisplay = TwipsRect(2520, 480, 3555, 2415);
 const Rect kStatusLine = TwipsRect(300, 3600, 5655, 255);  // both status frames
 const Rect kFileName = TwipsRect(60, 360, 2295, 285);
 const Rect kOkay = TwipsRect(2580, 300, 795, 375);
@@ -314,22 +315,29 @@ TEST_F(ScreenTest, TheProgressReachesTheScreenWhileSevenHundredCardsAreImported)
   std::ofstream(cards() / "many.crd", std::ios::binary) << many.Build();
   const Window manager = SelectCardfile(StartProgram());
 
-  // The status line and the progress bar, grabbed as fast as xwd can until they rest.
+  // The status line with the progress bar, and the record display, grabbed as fast as xwd can
+  // until the line rests.
   const Rect status = Inside(manager, kStatusLine);
+  const Rect display = Inside(manager, kRecordDisplay);
   Click(manager, kImport);
-  std::vector<Picture> pictures;
+  std::vector<Picture> pictures, blocks;
   std::vector<Clock::time_point> times;
   const auto deadline = Clock::now() + 20s;
   auto last_change = Clock::now();
   while (Clock::now() < deadline && Clock::now() - last_change < 600ms) {
-    Picture now = x().Grab().Cut(status);
+    const Picture screen = x().Grab();
+    Picture now = screen.Cut(status);
     if (pictures.empty() || now != pictures.back()) {
       last_change = Clock::now();
       pictures.push_back(std::move(now));
       times.push_back(last_change);
     }
+    Picture block = screen.Cut(display);
+    if (blocks.empty() || block != blocks.back()) blocks.push_back(std::move(block));
   }
-  // A 700-card import gives 1,400 pulses, more than a second: the line moves all through it.
+  // A 700-card import gives 1,400 pulses, more than a second: the line moves all through it, and
+  // the record display shows one card's block after the other.
+  EXPECT_GE(blocks.size(), 5u) << "the record display hardly changed";
   ASSERT_GE(pictures.size(), 10u) << "the status line hardly moved";
   for (std::size_t i = 1; i + 1 < times.size(); ++i) {
     EXPECT_LT(

@@ -15,6 +15,7 @@
 namespace windows {
 
 class Program;
+class TitleList;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
 // the share of 2775, rounded half to even, held in 16 bits. Without a total the bar is empty,
@@ -86,6 +87,7 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void LayOutDisplay();
 
   Program& program_;
+  TitleList* title_list_;     // List1
   QElapsedTimer last_frame_;  // when a pulse last painted the window
   bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
