@@ -36,7 +36,9 @@ const QColor kDarkBlue(0, 0, 128);
 const QColor kGrey(192, 192, 192);
 const QColor kLightYellow(255, 255, 192);
 constexpr char kScratchFileName[] = "pandrel.tmp";
-constexpr qint64 kFrameMs = 16;  // a screen's frame at 60 Hz
+// While the pulses run, the window is painted 40 times a second: smooth enough (30 are the least a
+// moving picture needs), and each frame's painting is time the pulses lose.
+constexpr qint64 kFrameMs = 25;
 
 const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manager"),
                                 .left = 1935,
@@ -115,7 +117,9 @@ class TitleLines final : public QStyledItemDelegate {
 
 // A list lays its lines out anew, all of them, after every title added: with thousands of titles
 // that costs more than the pulse that follows. While the pulses pace the window's paints, the
-// layout waits for the frame that shows it.
+// layout waits for the frame that shows it. And a list repaints every line in view after each
+// layout, which costs most of a frame's painting, though titles only come at the end: the lines
+// in view are repainted only where new ones come into view.
 class TitleList final : public QListWidget {
  public:
   using QListWidget::QListWidget;
@@ -133,12 +137,30 @@ class TitleList final : public QListWidget {
     layout_waits_ = false;
     if (!layout_due_) return;
     layout_due_ = false;
+    QWidget* lines = viewport();
+    const QSize size = lines->size();
+    const int first_new = laid_out_rows_;
+    const bool only_added = count() >= laid_out_rows_ && lines->updatesEnabled();
+    if (only_added) lines->setAttribute(Qt::WA_UpdatesDisabled, true);
     QListWidget::doItemsLayout();
+    laid_out_rows_ = count();
+    if (!only_added) return;
+    lines->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (lines->size() != size) {
+      lines->update();  // a scroll bar came or went
+      return;
+    }
+    for (int row = first_new; row < count(); ++row) {
+      const QRect line = visualItemRect(item(row));
+      if (!line.intersects(lines->rect())) break;
+      lines->update(line);
+    }
   }
 
  private:
   bool layout_waits_ = false;
   bool layout_due_ = false;
+  int laid_out_rows_ = 0;  // the rows the last layout in LayOutNow took in
 };
 
 int ProgressWidth(std::int64_t total, std::int64_t current) {
@@ -299,10 +321,10 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
 }
 
 void PandrelImport::BusyPulse() {
-  // A pulse comes every millisecond, a screen shows a frame every 16 or so, and painting this
-  // window costs most of a millisecond: while the pulses run, the window's requests to paint are
-  // held back (event) and it is painted and flushed to the screen in the pulse a frame falls due
-  // in, with every change since the last one. Timers tick in every pulse.
+  // A pulse comes every millisecond, and painting this window costs about one: while the pulses
+  // run, the window's requests to paint are held back (event) and it is painted and flushed to the
+  // screen in the pulse a frame falls due in, with every change since the last one. Timers tick
+  // in every pulse.
   pacing_paints_ = true;
   if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();

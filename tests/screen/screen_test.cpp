@@ -308,9 +308,12 @@ TEST_F(ScreenTest, SaveAsBlinksEveryHalfSecondUntilBackLeavesTheImport) {
 }
 
 TEST_F(ScreenTest, TheProgressReachesTheScreenWhileSevenHundredCardsAreImported) {
+  // Late in the list a title too wide for it, whose scroll bar makes the lines in view lower.
   CardfileBuilder many;
   for (int card = 1; card <= 700; ++card) {
-    many.Card("Card " + std::to_string(card), "The text of card " + std::to_string(card));
+    const std::string title =
+        card == 650 ? "Card 650, a title wider than the list" : "Card " + std::to_string(card);
+    many.Card(title, "The text of card " + std::to_string(card));
   }
   std::ofstream(cards() / "many.crd", std::ios::binary) << many.Build();
   const Window manager = SelectCardfile(StartProgram());
