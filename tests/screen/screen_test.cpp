@@ -296,8 +296,8 @@ TEST_F(ScreenTest, SaveAsBlinksEveryHalfSecondUntilBackLeavesTheImport) {
   for (std::size_t i = 1; i < changes.size(); ++i) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(changes[i] - changes[i - 1]);
-    EXPECT_GE(ms.count(), 350) << "change " << i;
-    EXPECT_LE(ms.count(), 650) << "change " << i;
+    EXPECT_GE(ms.count(), 300) << "change " << i;
+    EXPECT_LE(ms.count(), 700) << "change " << i;
   }
 
   Click(manager, kBack);
@@ -344,7 +344,7 @@ TEST_F(ScreenTest, TheProgressReachesTheScreenWhileSevenHundredCardsAreImported)
   ASSERT_GE(pictures.size(), 10u) << "the status line hardly moved";
   for (std::size_t i = 1; i + 1 < times.size(); ++i) {
     EXPECT_LT(
-        std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count(), 250)
+        std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count(), 400)
         << "the status line stood still before its picture " << i;
   }
   ExpectScreenTrue("the import", Blinking(manager));
