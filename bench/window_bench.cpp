@@ -1,10 +1,14 @@
-// The windows' figures, headless: the automatic import in the real import manager window against
-// its pulse floor, the final display and the title list of a 20,000-card import, the program's
-// peak memory on it, and the start until the file selection window is on screen.
+// The windows' figures: the automatic import in the real import manager window against its pulse
+// floor, with 700 and with 20,000 cards, and how often the window reached the screen meanwhile;
+// the final display and the title list of the 20,000-card import, the program's peak memory on
+// it, and the start until the file selection window is on screen.
 //
-// Each figure runs in a child process of this program, so that its start and its peak memory
-// are its own: `window_bench startup`, `window_bench import FOLDER NAME [--scroll]`;
-// `window_bench fixtures FOLDER` writes the Cardfiles, to run a child by hand under a profiler.
+// `window_bench [ROUNDS]` measures headless, on Qt's offscreen platform; `window_bench --screen
+// [ROUNDS]` on the X display in DISPLAY, which paints and flushes to a real screen (scripts/bench
+// gives it Xvfb with a window manager). Each figure runs in a child process of this program, so
+// that its start and its peak memory are its own: `window_bench startup`, `window_bench import
+// FOLDER NAME [--scroll]`; `window_bench fixtures FOLDER` writes the Cardfiles, to run a child by
+// hand under a profiler.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,6 +44,8 @@ constexpr double kPulseFactor = 1.2;
 constexpr double kFinalDisplayBudgetMs = 200;
 constexpr double kFrameBudgetMs = 16;  // one frame at 60 Hz: a scroll slower than that stalls
 constexpr double kStartBudgetMs = 150;
+constexpr double kFramesPerSecond = 30;   // the least a moving picture needs
+constexpr double kFlatPulseFactor = 1.1;  // a pulse at 20,000 cards against one at 700
 constexpr double kProgramMemoryBudgetKb = 80 * 1024;
 
 double MsSince(std::chrono::steady_clock::time_point start) {
@@ -84,6 +90,18 @@ int StartupChild(int argc, char** argv) {
   return QApplication::exec();
 }
 
+// Counts the paints of the status label, which changes at every pulse: each is one frame of the
+// window that reached the screen.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+  int paints = 0;
+};
+
 // Every message box is answered OK at once: nothing may wait for a person.
 class AnswerEverything final : public forms::MessageBoxService {
  public:
@@ -123,17 +141,24 @@ int ImportChild(int argc, char** argv, const fs::path& folder, const std::string
   if (manager == nullptr) throw std::runtime_error("the import manager did not open");
   QApplication::processEvents();
 
+  PaintCounter frames(manager->lblGettingRecord);
   const auto start = std::chrono::steady_clock::now();
   manager->cmdImport->click();
+  const int frames_during_pulses = frames.paints;
+  const double pulses_ms =
+      std::chrono::duration<double, std::milli>(last_pulse_end - start).count();
   manager->repaint();  // the final display, on screen
   const double import_ms = MsSince(start);
   const double final_display_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last_pulse_end)
           .count();
 
-  std::printf("import_ms %f\npulses %d\nfinal_display_ms %f\ncards %s\npulse_windows_ms %f\n",
-              import_ms, pulses, final_display_ms,
-              manager->lblGettingRecord->Caption().toStdString().c_str(), inside_ms);
+  std::printf(
+      "import_ms %f\npulses %d\nfinal_display_ms %f\ncards %s\npulse_windows_ms %f\n"
+      "frames_per_second %f\n",
+      import_ms, pulses, final_display_ms,
+      manager->lblGettingRecord->Caption().toStdString().c_str(), inside_ms,
+      frames_during_pulses / (pulses_ms / 1000));
 
   if (scroll) {
     // Page by page through the whole list, then the long jumps; each step painted at once.
@@ -185,12 +210,13 @@ void WriteFixtures(const fs::path& folder) {
   WriteFile(folder / "cards20000.crd", GeneratedCardfile(20000));
 }
 
-int Run(const std::string& self, int rounds) {
+int Run(const std::string& self, int rounds, const std::string& where) {
   const testing::TempFolder folder;
   WriteFixtures(folder.path());
   bool met = true;
+  const std::string windows = "windows " + where + ": ";
 
-  std::vector<double> imports;
+  std::vector<double> imports, rates;
   double pulses = 0;
   for (int round = 0; round < rounds; ++round) {
     const ProcessResult run =
@@ -200,29 +226,51 @@ int Run(const std::string& self, int rounds) {
       throw std::runtime_error("the 700-card import did not end with 700 Cards");
     }
     imports.push_back(Number(figures, "import_ms"));
+    rates.push_back(Number(figures, "frames_per_second"));
     pulses = Number(figures, "pulses");
   }
   const double import_ms = Median(imports);
   const double floor_ms = pulses * kPulseMs;
-  met &= PrintRow({"windows: automatic import, 700 cards", "<= 1.2 x pulse floor",
+  met &= PrintRow({windows + "automatic import, 700 cards", "<= 1.2 x pulse floor",
                    Milliseconds(import_ms) + " (" + std::to_string(static_cast<int>(pulses)) +
                        " pulses: " + Milliseconds(floor_ms) + ")",
                    import_ms / floor_ms, kPulseFactor});
+  const double rate = Median(rates);
+  char frames[64];
+  std::snprintf(frames, sizeof frames, "%.0f a second", rate);
+  met &= PrintRow({windows + "700-card import, frames of the window painted", ">= 30 a second",
+                   frames, kFramesPerSecond / rate, 1});
 
-  const ProcessResult big =
-      RunProcess({self, "import", folder.path().string(), "cards20000.crd", "--scroll"}, true);
-  const auto figures = Figures(big.out);
-  if (big.exit_code != 0 || figures.at("cards") != "20000 Cards") {
-    throw std::runtime_error("the 20,000-card import did not end with 20000 Cards");
+  std::vector<double> big_imports;
+  std::map<std::string, std::string> figures;
+  ProcessResult big;
+  // Once: it takes a minute.
+  for (int round = 0; round < 1; ++round) {
+    big = RunProcess({self, "import", folder.path().string(), "cards20000.crd", "--scroll"}, true);
+    figures = Figures(big.out);
+    if (big.exit_code != 0 || figures.at("cards") != "20000 Cards") {
+      throw std::runtime_error("the 20,000-card import did not end with 20000 Cards");
+    }
+    big_imports.push_back(Number(figures, "import_ms"));
   }
+  const double big_import_ms = Median(big_imports);
+  const double big_pulses = Number(figures, "pulses");
+  met &= PrintRow({windows + "automatic import, 20,000 cards", "<= 1.2 x pulse floor",
+                   Milliseconds(big_import_ms) + " (" +
+                       std::to_string(static_cast<int>(big_pulses)) + " pulses)",
+                   big_import_ms / (big_pulses * kPulseMs), kPulseFactor});
+  const double small_per_pulse = import_ms / pulses, big_per_pulse = big_import_ms / big_pulses;
+  met &= PrintRow({windows + "time per pulse, 700 -> 20,000 cards", "<= 1.1 x",
+                   Milliseconds(small_per_pulse) + " -> " + Milliseconds(big_per_pulse),
+                   big_per_pulse / small_per_pulse, kFlatPulseFactor});
   const double final_ms = Number(figures, "final_display_ms");
-  met &= PrintRow({"windows: final display of 20,000 record blocks", "<= 200 ms",
+  met &= PrintRow({windows + "final display of 20,000 record blocks", "<= 200 ms",
                    Milliseconds(final_ms), final_ms / kFinalDisplayBudgetMs, 1});
   const double worst = Number(figures, "scroll_worst_ms");
   met &= PrintRow(
-      {"windows: 20,000 titles, slowest scroll step (" + figures.at("scroll_steps") + " steps)",
+      {windows + "20,000 titles, slowest scroll step (" + figures.at("scroll_steps") + " steps)",
        "<= 16 ms", Milliseconds(worst), worst / kFrameBudgetMs, 1});
-  met &= PrintRow({"windows: program's peak memory, 20,000-card import", "< 80 MB",
+  met &= PrintRow({windows + "program's peak memory, 20,000-card import", "< 80 MB",
                    Megabytes(static_cast<double>(big.peak_kb)),
                    static_cast<double>(big.peak_kb) / kProgramMemoryBudgetKb, 1});
 
@@ -235,7 +283,7 @@ int Run(const std::string& self, int rounds) {
     if (round > 0) starts.push_back(run.first_out_ms);
   }
   const double start_ms = Median(starts);
-  met &= PrintRow({"windows: start until the file selection window is shown", "<= 150 ms",
+  met &= PrintRow({windows + "start until the file selection window is shown", "<= 150 ms",
                    Milliseconds(start_ms), start_ms / kStartBudgetMs, 1});
   return met ? 0 : 1;
 }
@@ -245,9 +293,8 @@ int Run(const std::string& self, int rounds) {
 
 int main(int argc, char** argv) {
   try {
-    // Headless, whatever display the caller has.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string_view role = argc > 1 ? argv[1] : "";
+    // The children take the platform the parent chose.
     if (role == "startup") return pandrel::bench::StartupChild(argc, argv);
     if (role == "fixtures" && argc == 3) {  // for profiling a child by hand
       pandrel::bench::WriteFixtures(argv[2]);
@@ -257,8 +304,15 @@ int main(int argc, char** argv) {
       const bool scroll = argc > 4 && std::string_view(argv[4]) == "--scroll";
       return pandrel::bench::ImportChild(argc, argv, argv[2], argv[3], scroll);
     }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    return pandrel::bench::Run(std::filesystem::read_symlink("/proc/self/exe").string(), rounds);
+    const bool on_screen = role == "--screen";
+    if (on_screen && std::getenv("DISPLAY") == nullptr) {
+      throw std::runtime_error("--screen needs an X display in DISPLAY");
+    }
+    ::setenv("QT_QPA_PLATFORM", on_screen ? "xcb" : "offscreen", 1);
+    const char* count = argc > (on_screen ? 2 : 1) ? argv[on_screen ? 2 : 1] : "5";
+    const int rounds = std::max(1, std::atoi(count));
+    return pandrel::bench::Run(std::filesystem::read_symlink("/proc/self/exe").string(), rounds,
+                               on_screen ? "on Xvfb" : "offscreen");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "window_bench: %s\n", error.what());
     return 2;

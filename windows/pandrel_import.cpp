@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -36,7 +37,9 @@ const QColor kDarkBlue(0, 0, 128);
 const QColor kGrey(192, 192, 192);
 const QColor kLightYellow(255, 255, 192);
 constexpr char kScratchFileName[] = "pandrel.tmp";
-constexpr qint64 kFrameMs = 16;  // a screen's frame at 60 Hz
+// While the pulses run, the window is painted 40 times a second: smooth enough (30 are the least a
+// moving picture needs), and each frame's painting is time the pulses lose.
+constexpr qint64 kFrameMs = 25;
 
 const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manager"),
                                 .left = 1935,
@@ -114,6 +117,54 @@ class TitleLines final : public QStyledItemDelegate {
 
 }  // namespace
 
+// A list lays its lines out anew, all of them, after every title added: with thousands of titles
+// that costs more than the pulse that follows. While the pulses pace the window's paints, the
+// layout waits for the frame that shows it. And a list repaints every line in view after each
+// layout, which costs most of a frame's painting, though titles only come at the end: the lines
+// in view are repainted only where new ones come into view.
+class TitleList final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+  void doItemsLayout() override {
+    if (layout_waits_) {
+      layout_due_ = true;
+      return;
+    }
+    QListWidget::doItemsLayout();
+  }
+
+  void WaitWithLayout() { layout_waits_ = true; }
+  void LayOutNow() {
+    layout_waits_ = false;
+    if (!layout_due_) return;
+    layout_due_ = false;
+    QWidget* lines = viewport();
+    const QSize size = lines->size();
+    const int first_new = laid_out_rows_;
+    const bool only_added = count() >= laid_out_rows_ && lines->updatesEnabled();
+    if (only_added) lines->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QListWidget::doItemsLayout();
+    laid_out_rows_ = count();
+    if (!only_added) return;
+    lines->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (lines->size() != size) {
+      lines->update();  // a scroll bar came or went
+      return;
+    }
+    for (int row = first_new; row < count(); ++row) {
+      const QRect line = visualItemRect(item(row));
+      if (!line.intersects(lines->rect())) break;
+      lines->update(line);
+    }
+  }
+
+ private:
+  bool layout_waits_ = false;
+  bool layout_due_ = false;
+  int laid_out_rows_ = 0;  // the rows the last layout in LayOutNow took in
+};
+
 int ProgressWidth(std::int64_t total, std::int64_t current) {
   if (total <= 0) return current > 0 ? kFullProgressWidth : 0;
   const double width = static_cast<double>(current) / static_cast<double>(total) *
@@ -143,7 +194,8 @@ void PandrelImport::BuildControls() {
   Label2->SetCaption(QStringLiteral("Back"));
   forms::PlaceTwips(Label2, 240, 3300, 615, 255);
 
-  List1 = Named(new QListWidget(this), "List1");
+  title_list_ = new TitleList(this);
+  List1 = Named(static_cast<QListWidget*>(title_list_), "List1");
   List1->setSortingEnabled(false);
   new TitleLines(List1);
   forms::PlaceTwips(List1, 240, 480, 2115, 2400);
@@ -274,16 +326,33 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
 }
 
 void PandrelImport::BusyPulse() {
-  // A pulse comes every millisecond, a screen shows a frame every 16 or so, and painting this
-  // window costs most of a millisecond: it is painted in the pulses a frame falls due in, with
-  // every change since the last one. Timers tick in every pulse.
-  const bool frame_due = !last_frame_.isValid() || last_frame_.hasExpired(kFrameMs);
-  if (frame_due) {
+  // A pulse comes every millisecond, and painting this window costs about one: while the pulses
+  // run, the window's requests to paint are held back (event) and it is painted and flushed to the
+  // screen in the pulse a frame falls due in, with every change since the last one. Timers tick
+  // in every pulse.
+  pacing_paints_ = true;
+  if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
+    title_list_->LayOutNow();
+    PaintNow();
   }
-  setUpdatesEnabled(frame_due);
+  title_list_->WaitWithLayout();
   program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+}
+
+bool PandrelImport::event(QEvent* event) {
+  if (pacing_paints_ && event->type() == QEvent::UpdateRequest) {
+    // Qt asks once and waits for the paint; the next frame's PaintNow answers it.
+    return true;
+  }
+  return forms::Form::event(event);
+}
+
+// Paints every part of the window that changed and flushes it to the screen.
+void PandrelImport::PaintNow() {
+  QEvent request(QEvent::UpdateRequest);
+  forms::Form::event(&request);
 }
 
 // Tells the record display what the blocks shown since the last frame did to its layout, so that
@@ -293,12 +362,19 @@ void PandrelImport::LayOutDisplay() {
   display_layout_stale_ = false;
   QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
   emit layout->documentSizeChanged(layout->documentSize());
+  // The layout's own request to repaint was among the news held back.
+  txtFileContents->viewport()->update();
 }
 
 void PandrelImport::PaintAsAlways() {
   LayOutDisplay();
-  setUpdatesEnabled(true);
+  title_list_->LayOutNow();
+  if (!pacing_paints_) return;
+  pacing_paints_ = false;
   last_frame_.invalidate();
+  // A request held back in the last frame is not asked again: the event loop paints what is
+  // left as soon as it runs, behind a message box or after the handler.
+  QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {

@@ -34,7 +34,7 @@ class PaintingWhileAsked final : public forms::MessageBoxService {
   explicit PaintingWhileAsked(const Program& program) : program_(program) {}
   int Show(const QString&, int, const QString&) override {
     const PandrelImport* manager = program_.pandrelImport.Get();
-    painting.push_back(manager != nullptr && manager->updatesEnabled());
+    painting.push_back(manager != nullptr && !manager->PacesPaints());
     return forms::msgbox::kYes;
   }
   std::vector<bool> painting;
@@ -54,7 +54,7 @@ TEST_F(WindowsTest, RepaintsArePacedOnlyWhileThePulsesRun) {
   const forms::ScopedMessageBoxService answering(boxes);
 
   Click(manager.cmdImport);  // fails: the long-record message
-  EXPECT_TRUE(manager.updatesEnabled()) << "after the automatic import";
+  EXPECT_FALSE(manager.PacesPaints()) << "after the automatic import";
   ASSERT_FALSE(boxes.painting.empty());
   EXPECT_TRUE(boxes.painting.back()) << "behind the long-record message";
 
@@ -62,7 +62,7 @@ TEST_F(WindowsTest, RepaintsArePacedOnlyWhileThePulsesRun) {
   boxes.painting.clear();
   Click(manager.cmdManImport);
   EXPECT_EQ(boxes.painting, std::vector<bool>(2, true)) << "behind each question";
-  EXPECT_TRUE(manager.updatesEnabled()) << "after the manual import";
+  EXPECT_FALSE(manager.PacesPaints()) << "after the manual import";
 
   // The scratch file turns into a folder after the second pulse, so a record write fails
   // while the pulses pace the repaints: the error ends the pacing too.
@@ -78,7 +78,7 @@ TEST_F(WindowsTest, RepaintsArePacedOnlyWhileThePulsesRun) {
   on_pulse_ = nullptr;
   ASSERT_EQ(boxes.painting.size(), 1u);
   EXPECT_TRUE(boxes.painting.front()) << "behind the error";
-  EXPECT_TRUE(manager.updatesEnabled()) << "after the failed import";
+  EXPECT_FALSE(manager.PacesPaints()) << "after the failed import";
 }
 
 TEST_F(WindowsTest, EveryTitleLineIsAsWideAsTheWidestTitle) {

@@ -15,6 +15,7 @@
 namespace windows {
 
 class Program;
+class TitleList;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
 // the share of 2775, rounded half to even, held in 16 bits. Without a total the bar is empty,
@@ -51,10 +52,14 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
 
   void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
 
+  // While the pulses run, the window paints once a frame; otherwise on every change.
+  bool PacesPaints() const { return pacing_paints_; }
+
  protected:
   void OnUnload() override;
   // The window has no control box: the user cannot close it from its title bar.
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void TitleListed(std::string_view title) override;
@@ -76,12 +81,15 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
   void PaintAsAlways();
+  void PaintNow();
   // The completion's record display: every block the import collected, given up afterwards.
   void ShowAllBlocks(std::string& collected);
   void LayOutDisplay();
 
   Program& program_;
+  TitleList* title_list_;     // List1
   QElapsedTimer last_frame_;  // when a pulse last painted the window
+  bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
 };
 

@@ -1,0 +1,354 @@
+// The real pandrel-import on an X server with a window manager, driven by the mouse and the
+// keyboard as a person would, and checked against what the server shows: each window where its
+// twips place it, every step's outcome on screen without a forced repaint, the progress moving
+// and Save as blinking.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "cardfile_builder.h"
+#include "x_session.h"
+
+namespace pandrel::screen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::CardfileBuilder;
+
+// The windows' designed client areas, in twips.
+const Rect kFileOpen = TwipsRect(1350, 1755, 4860, 3480);
+const Rect kImportManager = TwipsRect(1935, 1650, 6330, 4035);
+const Rect kSaveAs = TwipsRect(7965, 1530, 3555, 4740);
+const Rect kHelpMan = TwipsRect(7710, 375, 4215, 3405);
+
+// Controls, in twips within their window.
+const Rect kFileList = TwipsRect(240, 660, 1935, 2595);
+const Rect kSelect = TwipsRect(540, 120, 1095, 375);
+const Rect kImport = TwipsRect(1080, 3060, 1095, 375);
+const Rect kCancel = TwipsRect(2400, 3060, 1095, 375);
+const Rect kSaveButton = TwipsRect(3720, 3060, 1095, 375);
+const Rect kManualImport = TwipsRect(4980, 3060, 1155, 375);
+const Rect kBack = TwipsRect(240, 2940, 795, 375);
+const Rect kTitles = TwipsRect(240, 480, 2115, 2400);
+const Rect kRecordDisplay = TwipsRect(2520, 480, 3555, 2415);
+const Rect kStatusLine = TwipsRect(300, 3600, 5655, 255);  // both status frames
+const Rect kFileName = TwipsRect(60, 360, 2295, 285);
+const Rect kOkay = TwipsRect(2580, 300, 795, 375);
+
+constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
+constexpr char kManagerTitle[] = "Pandrel Import Manager";
+constexpr char kSaveAsTitle[] = "Save As";
+constexpr char kHelpManTitle[] = "Manual Import Tips";
+constexpr std::size_t kRecordSize = 332;
+
+Rect Inside(const Window& window, const Rect& control) {
+  return {window.client.x + control.x, window.client.y + control.y, control.width, control.height};
+}
+
+struct Point {
+  int x, y;
+};
+Point Middle(const Rect& rect) {
+  return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+// A picture of one colour: a hidden control over its window's background.
+bool IsPlain(const Picture& picture) {
+  return std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                     [&picture](std::uint32_t pixel) { return pixel == picture.pixels.front(); });
+}
+
+std::string Describe(const Rect& rect) {
+  return std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " +
+         std::to_string(rect.x) + "," + std::to_string(rect.y);
+}
+
+// The example Cardfiles of the README: addresses.crd reads whole, recipes.crd's first text is
+// too long for the automatic import, and its manual import asks about Toast's short text.
+std::string Addresses() {
+  return CardfileBuilder()
+      .Card("Baker, Ann", "Ann Baker\r\n12 Mill Lane\r\nHollowfield\r\nTel. 0161 496 0321")
+      .Card("Carter, Jim", "Jim Carter\r\n4 Quay Street\r\nPortwick")
+      .Card("Dunn, Rose", "Rose Dunn\r\n88 High Road\r\nElmstead")
+      .Build();
+}
+
+std::string Recipes() {
+  std::string pancakes = "Pancakes for four:";
+  while (pancakes.size() < 310) pancakes += " flour, milk, eggs, a pinch of salt;";
+  pancakes.resize(310);
+  return CardfileBuilder()
+      .Card("Pancakes", pancakes)
+      .Card("Toast", "Grill")
+      .Card("Lemonade", "Lemons, sugar and water, stirred well")
+      .Build();
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<XSession>();
+    if (!session_->error().empty()) GTEST_SKIP() << "no X server: " << session_->error();
+    fs::create_directories(home());
+    fs::create_directories(cards());
+    fs::create_directory(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all);
+  }
+
+  void TearDown() override {
+    program_.End();
+    if (HasFailure() && session_ && session_->error().empty()) {
+      // What the screen showed at the failure, beside the build's other results.
+      session_->Grab().SaveAsPpm(fs::path(PANDREL_SCREEN_FAILURES) / (CurrentTestName() + ".ppm"));
+    }
+  }
+
+  static std::string CurrentTestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  fs::path home() const { return folder_.path() / "home"; }
+  fs::path cards() const { return folder_.path() / "cards"; }
+  fs::path runtime() const { return folder_.path() / "runtime"; }
+  const XSession& x() const { return *session_; }
+
+  // Starts the program in the Cardfiles' folder, with a home of its own, and waits for the file
+  // selection window.
+  Window StartProgram() {
+    program_ = x().Start(
+        {PANDREL_IMPORT_PATH},
+        {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / ".local/share").string(),
+         "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+         "XDG_RUNTIME_DIR=" + runtime().string(), "QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=1"},
+        cards());
+    return Expect(kFileOpenTitle, kFileOpen);
+  }
+
+  // The window titled `title`, once it shows, placed and sized as `client` says.
+  Window Expect(const std::string& title, const Rect& client) {
+    const std::optional<Window> window = x().WaitForWindow(title);
+    if (!window) {
+      ADD_FAILURE() << "\"" << title << "\" did not show";
+      return {};
+    }
+    EXPECT_EQ(Describe(window->client), Describe(client)) << "\"" << title << "\"";
+    return *window;
+  }
+
+  // The first Cardfile listed, chosen with a click on its line and Select.
+  Window SelectCardfile(const Window& file_open) {
+    const Rect list = Inside(file_open, kFileList);
+    x().Click(list.x + 20, list.y + 8);
+    Click(file_open, kSelect);
+    return Expect(kManagerTitle, kImportManager);
+  }
+
+  void Click(const Window& window, const Rect& control) const {
+    const Point middle = Middle(Inside(window, control));
+    x().Click(middle.x, middle.y);
+  }
+
+  // After `step`, the screen shows what a forced repaint of every window shows, once nothing
+  // moves any more but the parts that change by themselves.
+  void ExpectScreenTrue(const std::string& step, const std::vector<Rect>& moving = {}) {
+    const Picture shown = x().StillScreen(moving);
+    x().ForceRepaint();
+    const Picture repainted = x().StillScreen(moving);
+    const int differing = shown.DifferingPixels(repainted);
+    if (differing == 0) return;
+    const fs::path stem = fs::path(PANDREL_SCREEN_FAILURES) / (CurrentTestName() + "-" + step);
+    shown.SaveAsPpm(stem.string() + "-shown.ppm");
+    repainted.SaveAsPpm(stem.string() + "-repainted.ppm");
+    ADD_FAILURE() << "after " << step << ", " << differing
+                  << " pixels changed when the windows were repainted (both pictures in "
+                  << PANDREL_SCREEN_FAILURES << ")";
+  }
+
+  void ExpectGone(const std::string& title, const std::string& step) {
+    EXPECT_TRUE(x().WaitUntilGone(title)) << "\"" << title << "\" still shows after " << step;
+  }
+
+  void ExpectFocus(const std::string& title) {
+    const auto deadline = Clock::now() + 3s;
+    while (x().FocusedTitle() != title && Clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(x().FocusedTitle(), title);
+  }
+
+  // Save as, a name typed over the default one, and Okay; back in the file selection.
+  void SaveAs(const Window& manager, const std::string& name) {
+    // The button blinks: a person clicks it while it shows.
+    const Rect button = Inside(manager, kSaveButton);
+    for (int attempt = 0; attempt < 4 && !x().FindWindow(kSaveAsTitle); ++attempt) {
+      const auto deadline = Clock::now() + 2s;
+      while (IsPlain(x().Grab().Cut(button)) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+      }
+      const Point middle = Middle(button);
+      x().Click(middle.x, middle.y);
+      x().WaitForWindow(kSaveAsTitle, 700ms);
+    }
+    const Window save_as = Expect(kSaveAsTitle, kSaveAs);
+    ExpectScreenTrue("Save as");
+    Click(save_as, kFileName);
+    x().Key("ctrl+a");
+    x().Type(name);
+    Click(save_as, kOkay);
+    ExpectGone(kSaveAsTitle, "Okay");
+    ExpectGone(kManagerTitle, "Okay");
+    Expect(kFileOpenTitle, kFileOpen);
+    ExpectScreenTrue("Okay");
+  }
+
+  std::vector<Rect> Blinking(const Window& manager) const { return {Inside(manager, kSaveButton)}; }
+
+ private:
+  std::unique_ptr<XSession> session_;
+  testing::TempFolder folder_;
+  Child program_;
+};
+
+TEST_F(ScreenTest, AnAutomaticImportShowsItsOutcomeAndIsSaved) {
+  std::ofstream(cards() / "addresses.crd", std::ios::binary) << Addresses();
+  const Window file_open = StartProgram();
+  ExpectScreenTrue("the start");
+
+  const Window manager = SelectCardfile(file_open);
+  ExpectGone(kFileOpenTitle, "Select");
+  ExpectScreenTrue("Select");
+  const Picture before = x().Grab().Cut(Inside(manager, kTitles));
+
+  Click(manager, kImport);
+  ExpectScreenTrue("Import", Blinking(manager));
+  EXPECT_NE(x().Grab().Cut(Inside(manager, kTitles)), before) << "no titles on screen";
+
+  SaveAs(manager, "addresses.pandrel");
+  EXPECT_EQ(fs::file_size(home() / "addresses.pandrel"), 3 * kRecordSize);
+}
+
+TEST_F(ScreenTest, AFailedImportLeadsThroughTheManualImportToSaveAs) {
+  std::ofstream(cards() / "recipes.crd", std::ios::binary) << Recipes();
+  const Window manager = SelectCardfile(StartProgram());
+
+  Click(manager, kImport);
+  ASSERT_TRUE(x().WaitForWindow("Pandrel Import")) << "no long-record message";
+  ExpectFocus("Pandrel Import");
+  ExpectScreenTrue("the long-record message");
+  x().Key("Return");
+  ExpectGone("Pandrel Import", "OK");
+  Expect(kHelpManTitle, kHelpMan);
+  ExpectScreenTrue("the tips window");
+
+  Click(manager, kCancel);
+  ExpectScreenTrue("Cancel");
+
+  Click(manager, kManualImport);
+  const std::string question = "Pandrel Manual Import: byte  " + std::to_string(485);
+  ASSERT_TRUE(x().WaitForWindow(question)) << "no question about Toast's text";
+  ExpectFocus(question);
+  ExpectScreenTrue("the question");
+  x().Key("y");
+  ExpectGone(question, "Yes");
+  ExpectGone(kHelpManTitle, "the manual import");
+  // The manual import's narrower record display makes the window narrower: 6270 twips with its
+  // frame.
+  const std::optional<Window> narrower = x().WaitForWindow(kManagerTitle);
+  ASSERT_TRUE(narrower);
+  EXPECT_EQ(narrower->outer.width, 6270 / 15);
+  EXPECT_LT(narrower->client.width, manager.client.width);
+  ExpectScreenTrue("the manual import", Blinking(manager));
+
+  SaveAs(manager, "recipes.pandrel");
+  EXPECT_EQ(fs::file_size(home() / "recipes.pandrel"), 3 * kRecordSize);
+}
+
+TEST_F(ScreenTest, SaveAsBlinksEveryHalfSecondUntilBackLeavesTheImport) {
+  std::ofstream(cards() / "addresses.crd", std::ios::binary) << Addresses();
+  const Window manager = SelectCardfile(StartProgram());
+  Click(manager, kImport);
+  x().StillScreen(Blinking(manager));
+
+  // The button's picture, 20 times a second for 2.5 s: two pictures by turns, each about 500 ms.
+  const Rect button = Inside(manager, kSaveButton);
+  std::vector<Picture> seen;
+  std::vector<Clock::time_point> changes;
+  Picture last = x().Grab().Cut(button);
+  seen.push_back(last);
+  const auto end = Clock::now() + 2500ms;
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+    Picture now = x().Grab().Cut(button);
+    if (now == last) continue;
+    changes.push_back(Clock::now());
+    if (std::find(seen.begin(), seen.end(), now) == seen.end()) seen.push_back(now);
+    last = std::move(now);
+  }
+  EXPECT_EQ(seen.size(), 2u) << "shown and hidden, nothing else";
+  ASSERT_GE(changes.size(), 4u);
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(changes[i] - changes[i - 1]);
+    EXPECT_GE(ms.count(), 300) << "change " << i;
+    EXPECT_LE(ms.count(), 700) << "change " << i;
+  }
+
+  Click(manager, kBack);
+  ExpectGone(kManagerTitle, "Back");
+  Expect(kFileOpenTitle, kFileOpen);
+  ExpectScreenTrue("Back");
+  EXPECT_FALSE(fs::exists(home() / "pandrel.tmp")) << "Back throws the import away";
+}
+
+TEST_F(ScreenTest, TheProgressReachesTheScreenWhileSevenHundredCardsAreImported) {
+  // Late in the list a title too wide for it, whose scroll bar makes the lines in view lower.
+  CardfileBuilder many;
+  for (int card = 1; card <= 700; ++card) {
+    const std::string title =
+        card == 650 ? "Card 650, a title wider than the list" : "Card " + std::to_string(card);
+    many.Card(title, "The text of card " + std::to_string(card));
+  }
+  std::ofstream(cards() / "many.crd", std::ios::binary) << many.Build();
+  const Window manager = SelectCardfile(StartProgram());
+
+  // The status line with the progress bar, and the record display, grabbed as fast as xwd can
+  // until the line rests.
+  const Rect status = Inside(manager, kStatusLine);
+  const Rect display = Inside(manager, kRecordDisplay);
+  Click(manager, kImport);
+  std::vector<Picture> pictures, blocks;
+  std::vector<Clock::time_point> times;
+  const auto deadline = Clock::now() + 20s;
+  auto last_change = Clock::now();
+  while (Clock::now() < deadline && Clock::now() - last_change < 600ms) {
+    const Picture screen = x().Grab();
+    Picture now = screen.Cut(status);
+    if (pictures.empty() || now != pictures.back()) {
+      last_change = Clock::now();
+      pictures.push_back(std::move(now));
+      times.push_back(last_change);
+    }
+    Picture block = screen.Cut(display);
+    if (blocks.empty() || block != blocks.back()) blocks.push_back(std::move(block));
+  }
+  // A 700-card import gives 1,400 pulses, more than a second: the line moves all through it, and
+  // the record display shows one card's block after the other.
+  EXPECT_GE(blocks.size(), 5u) << "the record display hardly changed";
+  ASSERT_GE(pictures.size(), 10u) << "the status line hardly moved";
+  for (std::size_t i = 1; i + 1 < times.size(); ++i) {
+    EXPECT_LT(
+        std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count(), 400)
+        << "the status line stood still before its picture " << i;
+  }
+  ExpectScreenTrue("the import", Blinking(manager));
+}
+
+}  // namespace
+}  // namespace pandrel::screen

@@ -1,0 +1,114 @@
+#pragma once
+
+// A real X server for the screen tests: Xvfb on a display number it picks itself, the openbox
+// window manager on it, the program started in it, driven through XTest (xdotool) and checked
+// against grabs of the root window (xwd). Every process is started here and ended by its own id.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pandrel::screen {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Twips of a window's client area as pixels on screen: 15 twips a pixel at 96 dpi.
+Rect TwipsRect(int left, int top, int width, int height);
+
+// A grab of the screen or part of it, 0xRRGGBB per pixel.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  bool operator==(const Picture&) const = default;
+  Picture Cut(const Rect& rect) const;
+  // The same picture with `rect` painted black, for a part that changes by itself.
+  Picture Without(const Rect& rect) const;
+  // Pixels that differ from `other` (of the same size).
+  int DifferingPixels(const Picture& other) const;
+  bool SaveAsPpm(const std::filesystem::path& path) const;
+};
+
+// A mapped top-level window as the X server shows it: its client area on the root window, and
+// with the window manager's frame around it.
+struct Window {
+  std::string id;
+  Rect client;
+  Rect outer;
+};
+
+// A child process, ended (SIGTERM, then SIGKILL) with its own process id when this goes.
+class Child {
+ public:
+  Child() = default;
+  // Starts `argv` with `env` added to this process's environment, in `folder` if given; the
+  // child dies with the test. `keep_fd` stays open in the child; `quiet` drops its stderr.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        const std::filesystem::path& folder = {}, int keep_fd = -1, bool quiet = false);
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+
+  pid_t pid() const { return pid_; }
+  // Whether it still runs; once it has ended, its exit status (or 128 + signal).
+  bool Running();
+  std::optional<int> ExitStatus();
+  void End();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+class XSession {
+ public:
+  // Starts Xvfb (1024 x 768, 24 bits) and openbox. Empty `error` means it runs.
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  const std::string& error() const { return error_; }
+  const std::string& display() const { return display_; }
+
+  // Runs an X client to its end (xdotool, xrefresh, xwd...), its standard output returned.
+  std::string Run(const std::vector<std::string>& argv) const;
+  // Starts a program on this display.
+  Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const std::filesystem::path& folder) const;
+
+  Picture Grab() const;
+  // The screen once it has stopped changing (but inside `moving`), within `timeout`.
+  Picture StillScreen(const std::vector<Rect>& moving = {},
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Makes every window repaint itself, as another window over them all would.
+  void ForceRepaint() const;
+
+  // The mapped top-level window whose title is `title` exactly, once it shows (or nothing).
+  std::optional<Window> WaitForWindow(
+      const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  bool WaitUntilGone(const std::string& title,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  std::optional<Window> FindWindow(const std::string& title) const;
+  // The title of the window that has the keyboard focus.
+  std::string FocusedTitle() const;
+
+  void Click(int x, int y) const;
+  void Key(const std::string& keys) const;
+  void Type(const std::string& text) const;
+
+ private:
+  std::string error_;
+  std::string display_;
+  Child server_;
+  Child window_manager_;
+};
+
+}  // namespace pandrel::screen
