@@ -98,6 +98,76 @@ void ScratchRecordFile::Write(std::int64_t record_number, const CardRecord& reco
   CloseScratch(path_, fd);
 }
 
+RecordFileWriter::RecordFileWriter(int fd, std::filesystem::path reported,
+                                   std::size_t buffer_bytes)
+    : fd_(fd),
+      reported_(std::move(reported)),
+      buffer_bytes_(std::max(buffer_bytes, format::kRecordSize)) {}
+
+void RecordFileWriter::Clear() {
+  gathered_.clear();
+  first_gathered_ = 1;
+  if (::ftruncate(fd_, 0) != 0) throw FileError(reported_, ReasonFromErrno(errno));
+}
+
+void RecordFileWriter::Reserve(std::int64_t records) {
+  if (records > 0) {
+    gathered_.reserve(std::min(buffer_bytes_, RecordIndex(records + 1)));
+  }
+}
+
+TitleField RecordFileWriter::ReadTitle(std::int64_t record_number) {
+  TitleField title{};
+  if (record_number >= first_gathered_ && record_number < first_gathered_ + Gathered()) {
+    const std::size_t start = RecordIndex(record_number - first_gathered_ + 1);
+    std::copy_n(gathered_.begin() + static_cast<std::ptrdiff_t>(start), title.size(),
+                title.begin());
+    return title;
+  }
+  std::size_t done = 0;
+  while (done < title.size()) {
+    const ssize_t got = ::pread(fd_, title.data() + done, title.size() - done,
+                                RecordOffset(record_number) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(reported_, ReasonFromErrno(errno));
+    if (got == 0) break;  // beyond the end: the rest stays 0x00
+    done += static_cast<std::size_t>(got);
+  }
+  return title;
+}
+
+void RecordFileWriter::Write(std::int64_t record_number, const CardRecord& record) {
+  const std::int64_t gathered = Gathered();
+  if (gathered > 0 && record_number >= first_gathered_ &&
+      record_number < first_gathered_ + gathered) {
+    const std::size_t start = RecordIndex(record_number - first_gathered_ + 1);
+    std::copy(record.bytes.begin(), record.bytes.end(),
+              gathered_.begin() + static_cast<std::ptrdiff_t>(start));
+    return;
+  }
+  // Only a record that continues the run joins it, so what is gathered never has gaps that
+  // would write zeros over records already in the file.
+  if (gathered > 0 &&
+      (record_number != first_gathered_ + gathered || gathered_.size() >= buffer_bytes_)) {
+    Flush();
+  }
+  if (gathered_.empty()) first_gathered_ = record_number;
+  gathered_.append(record.bytes.data(), record.bytes.size());
+}
+
+void RecordFileWriter::Flush() {
+  std::size_t done = 0;
+  const off_t start = RecordOffset(first_gathered_);
+  while (done < gathered_.size()) {
+    const ssize_t put = ::pwrite(fd_, gathered_.data() + done, gathered_.size() - done,
+                                 start + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw FileError(reported_, ReasonFromErrno(put < 0 ? errno : ENOSPC));
+    done += static_cast<std::size_t>(put);
+  }
+  gathered_.clear();
+}
+
 void MemoryRecordStore::Reserve(std::int64_t records) {
   if (records > 0) bytes_.reserve(RecordIndex(records + 1));
 }

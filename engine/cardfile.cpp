@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pandrel/cardfile_format.h"
@@ -80,14 +81,24 @@ Cardfile Cardfile::Load(const std::filesystem::path& path) {
   return Cardfile(ReadFileBytes(path, -1));
 }
 
-bool CheckCardfileSignature(const std::filesystem::path& path) {
-  auto head = ReadFileBytes(path, format::kSignatureSize);
-  head.resize(format::kSignatureSize, 0);
-  std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+namespace {
+
+bool IsSignature(std::span<const std::uint8_t> bytes) {
+  std::uint8_t head[format::kSignatureSize] = {};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof head), head);
+  std::string_view text(reinterpret_cast<const char*>(head), sizeof head);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text == format::kCardfileSignature;
 }
+
+}  // namespace
+
+bool CheckCardfileSignature(const std::filesystem::path& path) {
+  return IsSignature(ReadFileBytes(path, format::kSignatureSize));
+}
+
+bool CheckCardfileSignature(const Cardfile& cardfile) { return IsSignature(cardfile.bytes()); }
 
 std::int64_t ReadCardCount(const Cardfile& cardfile) {
   CardfileReader reader(cardfile);

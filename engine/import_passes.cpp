@@ -242,19 +242,16 @@ namespace {
 
 // Every import starts clean: no count and no record left from earlier work, so its texts land
 // beside its own titles. The old records go before the Cardfile is read, as the buttons did.
-Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context) {
+void ClearImport(ImportContext& context) {
   context.state.CardsSaved = 0;
   context.records.Clear();
-  Cardfile cardfile = Cardfile::Load(cardfile_path);
-  context.records.Reserve(ReadCardCount(cardfile));
-  return cardfile;
 }
 
 }  // namespace
 
-AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context) {
-  const Cardfile cardfile = StartImport(cardfile_path, context);
+AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context) {
+  ClearImport(context);
+  context.records.Reserve(ReadCardCount(cardfile));
   AutomaticImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
@@ -263,13 +260,25 @@ AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_
   return outcome;
 }
 
-ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
-                                    ImportContext& context) {
-  const Cardfile cardfile = StartImport(cardfile_path, context);
+AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
+                                          ImportContext& context) {
+  ClearImport(context);
+  return RunAutomaticImport(Cardfile::Load(cardfile_path), context);
+}
+
+ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context) {
+  ClearImport(context);
+  context.records.Reserve(ReadCardCount(cardfile));
   ManualImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
   return outcome;
+}
+
+ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
+                                    ImportContext& context) {
+  ClearImport(context);
+  return RunManualImport(Cardfile::Load(cardfile_path), context);
 }
 
 }  // namespace pandrel

@@ -58,6 +58,8 @@ struct AutomaticImportOutcome {
 };
 AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context);
+// The same on a Cardfile already read, e.g. from a stream.
+AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context);
 
 struct ManualImportOutcome {
   TitlePassResult titles;
@@ -65,5 +67,6 @@ struct ManualImportOutcome {
 };
 ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
                                     ImportContext& context);
+ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context);
 
 }  // namespace pandrel
