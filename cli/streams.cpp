@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -12,8 +13,10 @@
 namespace pandrel::cli {
 
 std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::path& shown) {
-  // Pieces large enough that each is its own mapping, given back to the system once copied.
-  constexpr std::size_t kPiece = 1 << 20;
+  // Pieces that grow to a size that is its own mapping, given back to the system once copied;
+  // small ones first, since most inputs are small.
+  constexpr std::size_t kLargestPiece = 1 << 20;
+  std::size_t piece_size = 1 << 14;
   struct Piece {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
@@ -21,8 +24,9 @@ std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::pat
   std::list<Piece> pieces;
   std::size_t total = 0;
   while (in) {
-    Piece piece{std::make_unique_for_overwrite<std::uint8_t[]>(kPiece), 0};
-    in.read(reinterpret_cast<char*>(piece.bytes.get()), static_cast<std::streamsize>(kPiece));
+    Piece piece{std::make_unique_for_overwrite<std::uint8_t[]>(piece_size), 0};
+    in.read(reinterpret_cast<char*>(piece.bytes.get()), static_cast<std::streamsize>(piece_size));
+    piece_size = std::min(2 * piece_size, kLargestPiece);
     piece.size = static_cast<std::size_t>(in.gcount());
     total += piece.size;
     if (piece.size > 0) pieces.push_back(std::move(piece));

@@ -66,7 +66,8 @@ bool SameQuestions(const std::vector<RunQuestion>& a, const std::vector<RunQuest
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Cardfile cardfile(std::vector<std::uint8_t>(data, data + size));
+  // Three scans of each input: a smaller one.
+  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 12 << 10);
   const Run yes = Scan(cardfile, Answer::Yes);
   const Run no = Scan(cardfile, Answer::No);
   const Run cancel = Scan(cardfile, Answer::Cancel);
