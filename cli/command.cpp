@@ -204,12 +204,14 @@ int UsageError(const CommandStreams& streams, std::string_view what) {
   return kExitUsage;
 }
 
-int Convert(const Options& options, bool output_given, const CommandStreams& streams) {
+// `output_failed` is set when the records for standard output could not be written there, which
+// their CARDFILE's error has said already.
+int Convert(const Options& options, bool output_given, const CommandStreams& streams,
+            bool& output_failed) {
   if (options.inputs.empty()) return UsageError(streams, "no CARDFILE given");
   if (output_given && options.output.empty()) return UsageError(streams, "--output needs a path");
-  const bool reads_standard_input =
-      std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) !=
-      options.inputs.end();
+  const bool reads_standard_input = std::find(options.inputs.begin(), options.inputs.end(),
+                                              kStandardStream) != options.inputs.end();
   if (reads_standard_input && options.inputs.size() > 1) {
     return UsageError(streams, "- (standard input) must be the only CARDFILE");
   }
@@ -273,8 +275,8 @@ int Convert(const Options& options, bool output_given, const CommandStreams& str
                std::find(written.begin(), written.end(), normalized) != written.end()) {
       report.message = output.string() + " was written for an earlier CARDFILE of this run";
     } else {
-      ConversionRequest request{input, nullptr, output, nullptr, mode, options.force,
-                                options.json, options.json};
+      ConversionRequest request{input, nullptr,       output,       nullptr,
+                                mode,  options.force, options.json, options.json};
       if (input == kStandardStream) {
         request.input = kStandardInputName;
         request.input_stream = &streams.in;
@@ -285,6 +287,7 @@ int Convert(const Options& options, bool output_given, const CommandStreams& str
       }
       report = ConvertCardfile(request, answers);
     }
+    if (to_standard_output && !streams.out) output_failed = true;
     if (report.outcome == Outcome::Success) {
       written.push_back(normalized);
     } else {
@@ -392,9 +395,11 @@ std::string HelpText(const CLI::App& app) {
 }
 
 // Whatever was written to standard output, made sure of: a run whose output was lost fails.
-int Finish(int exit_code, const CommandStreams& streams) {
+int Finish(int exit_code, const CommandStreams& streams, bool failure_said = false) {
   if (!streams.out.flush()) {
-    ErrorLines(streams.err, std::string(kStandardOutputName) + ": " + OutputFailure(streams.out));
+    if (!failure_said) {
+      ErrorLines(streams.err, std::string(kStandardOutputName) + ": " + OutputFailure(streams.out));
+    }
     return std::max(exit_code, kExitFailed);
   }
   return exit_code;
@@ -454,9 +459,10 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   }
 
   int exit_code = kExitFailed;
+  bool output_failed = false;
   try {
     if (options.dump.empty()) {
-      exit_code = Convert(options, app.count("--output") > 0, streams);
+      exit_code = Convert(options, app.count("--output") > 0, streams, output_failed);
     } else if (options.dump == kStandardStream) {
       exit_code =
           DumpRecordStream(streams.in, kStandardInputName, options.json, streams.out, streams.err);
@@ -465,9 +471,9 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
     }
   } catch (const std::exception& error) {
     ErrorLines(streams.err, TerminalName(error.what()));
-    return Finish(kExitFailed, streams);
+    return Finish(kExitFailed, streams, output_failed);
   }
-  return Finish(exit_code, streams);
+  return Finish(exit_code, streams, output_failed);
 }
 
 }  // namespace pandrel::cli

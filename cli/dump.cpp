@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/streams.h"
@@ -53,9 +53,8 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 
 }  // namespace
 
-static int DumpRecords(const std::filesystem::path& file,
-                const std::function<Cardfile()>& read, bool json, std::ostream& out,
-                std::ostream& err) {
+static int DumpRecords(const std::filesystem::path& file, const std::function<Cardfile()>& read,
+                       bool json, std::ostream& out, std::ostream& err) {
   std::optional<Cardfile> loaded;
   try {
     loaded = read();
@@ -93,12 +92,14 @@ static int DumpRecords(const std::filesystem::path& file,
 int DumpRecordFile(const std::filesystem::path& file, bool json, std::ostream& out,
                    std::ostream& err) {
   // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
-  return DumpRecords(file, [&file] { return Cardfile::Load(file); }, json, out, err);
+  return DumpRecords(
+      file, [&file] { return Cardfile::Load(file); }, json, out, err);
 }
 
 int DumpRecordStream(std::istream& in, const std::filesystem::path& shown, bool json,
                      std::ostream& out, std::ostream& err) {
-  return DumpRecords(shown, [&] { return Cardfile(ReadToEnd(in, shown)); }, json, out, err);
+  return DumpRecords(
+      shown, [&] { return Cardfile(ReadToEnd(in, shown)); }, json, out, err);
 }
 
 }  // namespace pandrel::cli

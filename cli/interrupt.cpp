@@ -53,7 +53,9 @@ void BlockEndingSignals() {
   ::pthread_sigmask(SIG_BLOCK, &ending, &g_mask_before_output);
 }
 
-void RestoreSignals() { ::pthread_sigmask(SIG_SETMASK, &g_mask_before_output, nullptr); }
+void RestoreSignals() {
+  ::pthread_sigmask(SIG_SETMASK, &g_mask_before_output, nullptr);
+}
 
 // Called by PendingFile right after the temporary file exists and before anything is written
 // into it. The signals were blocked since before its creation, so no signal can fall between
@@ -101,7 +103,9 @@ GuardedOutput::~GuardedOutput() {
   RestoreSignals();
 }
 
-void GuardedOutput::Publish(bool replace) { file_->Publish(replace); }
+void GuardedOutput::Publish(bool replace) {
+  file_->Publish(replace);
+}
 
 int CreateUnnamedFile(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

@@ -98,8 +98,7 @@ void ScratchRecordFile::Write(std::int64_t record_number, const CardRecord& reco
   CloseScratch(path_, fd);
 }
 
-RecordFileWriter::RecordFileWriter(int fd, std::filesystem::path reported,
-                                   std::size_t buffer_bytes)
+RecordFileWriter::RecordFileWriter(int fd, std::filesystem::path reported, std::size_t buffer_bytes)
     : fd_(fd),
       reported_(std::move(reported)),
       buffer_bytes_(std::max(buffer_bytes, format::kRecordSize)) {}

@@ -98,7 +98,9 @@ bool CheckCardfileSignature(const std::filesystem::path& path) {
   return IsSignature(ReadFileBytes(path, format::kSignatureSize));
 }
 
-bool CheckCardfileSignature(const Cardfile& cardfile) { return IsSignature(cardfile.bytes()); }
+bool CheckCardfileSignature(const Cardfile& cardfile) {
+  return IsSignature(cardfile.bytes());
+}
 
 std::int64_t ReadCardCount(const Cardfile& cardfile) {
   CardfileReader reader(cardfile);

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,8 @@ std::string TemporaryNamePattern(const std::filesystem::path& target) {
   hidden += kRandomSuffix;
   if (hidden.size() <= longest_name && folder_length + hidden.size() < PATH_MAX) return hidden;
   // As long as the target's name: as valid as that name is.
-  const std::size_t kept = name.size() > 1 + kRandomSuffix.size()
-                               ? name.size() - 1 - kRandomSuffix.size()
-                               : 0;
+  const std::size_t kept =
+      name.size() > 1 + kRandomSuffix.size() ? name.size() - 1 - kRandomSuffix.size() : 0;
   hidden = ".";
   hidden += name.substr(0, kept);
   hidden += kRandomSuffix;
@@ -89,7 +88,8 @@ void FlushAndClose(int fd, const std::filesystem::path& reported) {
 
 // Gives the finished temporary file the target's name, never replacing a file already there
 // unless asked to. Where the file system cannot rename without replacing, a hard link does it.
-void PublishTemporary(const std::string& temporary, const std::filesystem::path& target, bool replace) {
+void PublishTemporary(const std::string& temporary, const std::filesystem::path& target,
+                      bool replace) {
   if (replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       throw FileError(target, ReasonFromErrno(errno));
@@ -100,12 +100,12 @@ void PublishTemporary(const std::string& temporary, const std::filesystem::path&
     return;
   }
   if (errno != EINVAL && errno != ENOSYS) {
-    throw FileError(target, errno == EEXIST ? "a file of that name already exists"
-                                            : ReasonFromErrno(errno));
+    throw FileError(
+        target, errno == EEXIST ? "a file of that name already exists" : ReasonFromErrno(errno));
   }
   if (::link(temporary.c_str(), target.c_str()) != 0) {
-    throw FileError(target, errno == EEXIST ? "a file of that name already exists"
-                                            : ReasonFromErrno(errno));
+    throw FileError(
+        target, errno == EEXIST ? "a file of that name already exists" : ReasonFromErrno(errno));
   }
   ::unlink(temporary.c_str());
 }

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::istringstream json_in(input);
   std::ostringstream json_out, json_err;
-  const int json_code = pandrel::cli::DumpRecordStream(json_in, "records", true, json_out, json_err);
+  const int json_code =
+      pandrel::cli::DumpRecordStream(json_in, "records", true, json_out, json_err);
   PANDREL_FUZZ_CHECK(json_code == text_code);
   std::istringstream lines(json_out.str());
   std::size_t count = 0;

@@ -52,8 +52,8 @@ inline Cardfile BoundedCardfile(const std::uint8_t* data, std::size_t size, std:
   const auto most_cards = static_cast<unsigned>(longest / format::kIndexEntrySize);
   std::vector<std::uint8_t> bytes(data, data + std::min(size, longest));
   if (bytes.size() >= format::kCardCountOffset + 2 &&
-      static_cast<unsigned>(bytes[format::kCardCountOffset] |
-                            bytes[format::kCardCountOffset + 1] << 8) > most_cards) {
+      static_cast<unsigned>(bytes[format::kCardCountOffset] | bytes[format::kCardCountOffset + 1]
+                                                                  << 8) > most_cards) {
     bytes[format::kCardCountOffset] = static_cast<std::uint8_t>(most_cards & 0xFF);
     bytes[format::kCardCountOffset + 1] = static_cast<std::uint8_t>(most_cards >> 8);
   }
