@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -263,13 +264,16 @@ TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
   const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
   ASSERT_EQ(help.exit_code, 0) << help.output;
 
-  // An option's line of --help starts with its names: "  -o,--output PATH ...".
+  // An option's line of --help starts with its names, up to two spaces or the line's end:
+  // "  -o, --output PATH   The file ...".
   std::set<std::string> in_help;
   for (const std::string& line : Lines(help.output)) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == 0 || first == std::string::npos || line[first] != '-') continue;
-    const std::string names = line.substr(first, line.find(' ', first) - first);
-    for (const std::string& name : Words(names)) in_help.insert(name);
+    const std::string names = line.substr(first, line.find("  ", first) - first);
+    for (const std::string& name : Words(names)) {
+      if (name[0] == '-') in_help.insert(name);
+    }
   }
   // The page's option list: one .TP item per option, its names written with \- for each dash.
   std::set<std::string> in_page;
@@ -294,11 +298,15 @@ TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
 TEST_F(ManualPage, GivesTheExitStatusesThatHelpGives) {
   const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
   ASSERT_EQ(help.exit_code, 0) << help.output;
-  // "Exit status: 0 every CARDFILE converted, 1 any of them failed, 2 wrong usage."
-  const std::vector<std::string> footer = Between(help.output, "Exit status: ", "\n");
-  ASSERT_EQ(footer.size(), 1u) << help.output;
+  // "Exit status:", then a line for each: "  0  every CARDFILE converted ...".
+  const std::size_t block = help.output.find("\nExit status:\n");
+  ASSERT_NE(block, std::string::npos) << help.output;
   std::set<std::string> in_help;
-  for (const std::string& status : Between(", " + footer[0], ", ", " ")) in_help.insert(status);
+  for (const std::string& line : Lines(help.output.substr(block + 1))) {
+    if (line.size() > 3 && line.rfind("  ", 0) == 0 && std::isdigit(line[2]) != 0) {
+      in_help.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
   // The page's list: ".TP", then ".B" and the status.
   std::set<std::string> in_page;
   const std::vector<std::string> section = Lines(Section(Page(), "EXIT STATUS"));
