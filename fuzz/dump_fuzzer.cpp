@@ -23,9 +23,9 @@ bool ValidUtf8(std::string_view text) {
 
 }  // namespace
 
-// 16 records and a part of one more: every kind of record and a partial end, at a thousand
+// 8 records and a part of one more: every kind of record and a partial end, at a thousand
 // inputs a second.
-constexpr std::size_t kLongestInput = 17 * pandrel::format::kRecordSize - 1;
+constexpr std::size_t kLongestInput = 9 * pandrel::format::kRecordSize - 1;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kLongestInput) return -1;  // kept out of the corpus

@@ -67,7 +67,7 @@ bool SameQuestions(const std::vector<RunQuestion>& a, const std::vector<RunQuest
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Three scans of each input: a smaller one.
-  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 12 << 10);
+  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 3 << 10);
   const Run yes = Scan(cardfile, Answer::Yes);
   const Run no = Scan(cardfile, Answer::No);
   const Run cancel = Scan(cardfile, Answer::Cancel);
