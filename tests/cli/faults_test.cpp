@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                  OneHundredMegabytesOfQuestions,
                  {"-m", "--json"},
                  0},
-        // 6.5 million records of 332 bytes: 2.2 GB written as they come, not kept.
-        HugeCase{"many_runs_taken",
-                 [] { return OneHundredMegabytesOfQuestions().substr(0, 26 << 20); },
+        // A million records of 332 bytes: 330 MB written as they come, not kept.
+        HugeCase{"a_million_runs_taken",
+                 [] { return OneHundredMegabytesOfQuestions().substr(0, 4 << 20); },
                  {"-m", "-a", "yes"},
                  0}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -399,7 +399,7 @@ TEST_F(DebianPackage, HoldsTheInstallationUnderUsrAndItRuns) {
 
   // Stripped as a package's programs are, and still working.
   const ShellRun version = Shell(Quoted((root / "usr/bin/crd2pandrel").string()) + " --version");
-  EXPECT_EQ(version.output, "crd2pandrel " PANDREL_VERSION "\n");
+  EXPECT_EQ(version.output, "crd2pandrel " PANDREL_VERSION "\nLicense: MIT\n");
   if (HaveTool("file")) {
     const ShellRun kind = Shell("file " + Quoted((root / "usr/bin/crd2pandrel").string()));
     EXPECT_NE(kind.output.find(", stripped"), std::string::npos) << kind.output;
