@@ -63,7 +63,8 @@ inline Cardfile BoundedCardfile(const std::uint8_t* data, std::size_t size, std:
 // Answers every question alike and checks each call against the ones before it.
 class CheckingView final : public ImportView {
  public:
-  explicit CheckingView(Answer answer) : answer_(answer) {}
+  explicit CheckingView(Answer answer, bool shows_blocks = true)
+      : answer_(answer), shows_blocks_(shows_blocks) {}
 
   std::int64_t titles = 0;
   std::size_t last_title_size = 0;
@@ -86,9 +87,11 @@ class CheckingView final : public ImportView {
     }
   }
   void RecordBlockShown(std::string_view block) override {
+    PANDREL_FUZZ_CHECK(shows_blocks_);
     ++blocks;
     shown_blocks += block;
   }
+  bool ShowsRecordBlocks() const override { return shows_blocks_; }
   void UpdateProgress(std::int64_t total, std::int64_t current) override {
     PANDREL_FUZZ_CHECK(total >= 0 && total <= 65535);
     PANDREL_FUZZ_CHECK(current >= 0);
@@ -101,6 +104,7 @@ class CheckingView final : public ImportView {
 
  private:
   Answer answer_;
+  bool shows_blocks_;
   std::int64_t records_ = 0;
 };
 
