@@ -31,6 +31,8 @@ constexpr double kWallBudgetMs = 30;
 constexpr double kFloorFactor = 2;
 constexpr double kLinearFactor = 1.3;
 constexpr double kMemoryHeadroomKb = 16 * 1024;
+// Any import whatever its records and questions: the Cardfile and 64 MB.
+constexpr double kAnyImportHeadroomKb = 64 * 1024;
 constexpr double kVersionBudgetMs = 5;
 
 struct Fixture {
@@ -49,9 +51,11 @@ void Remove(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-std::vector<std::string> CommandLine(const Fixture& input, const fs::path& output, bool manual) {
+std::vector<std::string> CommandLine(const Fixture& input, const fs::path& output, bool manual,
+                                     const std::vector<std::string>& options = {}) {
   std::vector<std::string> argv = {CRD2PANDREL_PATH, input.path.string(), "-o", output.string()};
-  if (manual) argv.insert(argv.end(), {"--manual", "--answer", "cancel"});
+  if (manual && options.empty()) argv.insert(argv.end(), {"--manual", "--answer", "cancel"});
+  argv.insert(argv.end(), options.begin(), options.end());
   return argv;
 }
 
@@ -97,13 +101,14 @@ struct Runs {
   bool succeeded = true;
 };
 
-Runs RunCommand(const Fixture& input, const fs::path& folder, bool manual, int rounds) {
+Runs RunCommand(const Fixture& input, const fs::path& folder, bool manual, int rounds,
+                const std::vector<std::string>& options = {}) {
   const fs::path output = folder / "runs.pandrel";
   std::vector<double> times;
   Runs runs;
   for (int round = 0; round <= rounds; ++round) {
     Remove(output);
-    const ProcessResult run = RunProcess(CommandLine(input, output, manual));
+    const ProcessResult run = RunProcess(CommandLine(input, output, manual, options));
     runs.succeeded = runs.succeeded && run.exit_code == 0;
     runs.peak_kb = std::max(runs.peak_kb, run.peak_kb);
     if (round > 0) times.push_back(run.wall_ms);
@@ -131,11 +136,14 @@ bool PrintWallRows(const char* mode, const Comparison& c) {
   return met;
 }
 
-bool PrintPeakRow(const std::string& figure, const Fixture& input, const Runs& peak) {
-  const double budget_kb = static_cast<double>(input.bytes) / 1024.0 + kMemoryHeadroomKb;
-  const bool met = PrintRow({figure, "<= input + 16 MB (" + Megabytes(budget_kb) + ")",
-                             Megabytes(static_cast<double>(peak.peak_kb)),
-                             static_cast<double>(peak.peak_kb) / budget_kb, 1});
+bool PrintPeakRow(const std::string& figure, const Fixture& input, const Runs& peak,
+                  double headroom_kb = kMemoryHeadroomKb) {
+  const double budget_kb = static_cast<double>(input.bytes) / 1024.0 + headroom_kb;
+  const std::string headroom = std::to_string(static_cast<int>(headroom_kb / 1024));
+  const bool met =
+      PrintRow({figure, "<= input + " + headroom + " MB (" + Megabytes(budget_kb) + ")",
+                Megabytes(static_cast<double>(peak.peak_kb)),
+                static_cast<double>(peak.peak_kb) / budget_kb, 1});
   if (!peak.succeeded) std::printf("%s: the conversion failed\n", figure.c_str());
   return met && peak.succeeded;
 }
@@ -169,6 +177,12 @@ void WriteFixtures(const fs::path& folder) {
   write("cards2000.crd", GeneratedCardfile(2000));
   write("long10.crd", LongTextCardfile(10'000'000));
   write("long100.crd", LongTextCardfile(100'000'000));
+  // No cards, then "abc" and its zero byte over and over: a question every four bytes, 26
+  // million of them, each answered cancel once standard input (/dev/null) has ended.
+  std::string questions("MGC\0\0", 5);
+  questions.reserve(100'000'005);
+  while (questions.size() < 100'000'005) questions.append("abc\0", 4);
+  write("questions100.crd", questions);
 }
 
 Fixture Existing(const fs::path& folder, const char* name) {
@@ -191,6 +205,7 @@ int Run(const char* self, int rounds) {
   const Fixture cards2000 = Existing(folder.path(), "cards2000.crd");
   const Fixture mb10 = Existing(folder.path(), "long10.crd");
   const Fixture mb100 = Existing(folder.path(), "long100.crd");
+  const Fixture questions100 = Existing(folder.path(), "questions100.crd");
 
   bool met = true;
   met &= PrintWallRows("automatic", AgainstFloor(cards20000, folder.path(), false, rounds));
@@ -208,6 +223,14 @@ int Run(const char* self, int rounds) {
   met &= PrintPeakRow("crd2pandrel automatic, 20,000 cards: peak memory", cards20000, auto_big);
   met &= PrintPeakRow("crd2pandrel manual, 20,000 cards: peak memory", cards20000, manual_20000);
   met &= PrintPeakRow("crd2pandrel manual, 100 MB: peak memory", mb100, manual_big);
+  const int hostile_rounds = std::max(2, rounds / 5);
+  met &= PrintPeakRow("crd2pandrel manual, 100 MB of questions: peak memory", questions100,
+                      RunCommand(questions100, folder.path(), true, hostile_rounds, {"--manual"}),
+                      kAnyImportHeadroomKb);
+  met &= PrintPeakRow(
+      "crd2pandrel manual --json, 100 MB of questions: peak memory", questions100,
+      RunCommand(questions100, folder.path(), true, hostile_rounds, {"--manual", "--json"}),
+      kAnyImportHeadroomKb);
 
   std::vector<double> version;
   for (int round = 0; round <= 4 * rounds; ++round) {

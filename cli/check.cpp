@@ -50,8 +50,8 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
 
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
                const CodePage& page) {
-  out << input << ": " << FormatName(diagnosis.format) << " Cardfile, " << diagnosis.card_count
-      << (diagnosis.card_count == 1 ? " card" : " cards") << '\n';
+  out << TerminalName(input) << ": " << FormatName(diagnosis.format) << " Cardfile, "
+      << diagnosis.card_count << (diagnosis.card_count == 1 ? " card" : " cards") << '\n';
   out << "  Import: " << ImportVerdict(diagnosis, page) << '\n';
   if (diagnosis.format == CardfileFormat::Mgc) {
     out << "  --structure: ";
@@ -149,7 +149,7 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     }
     if (!refusal.empty() || !diagnosis->imports_automatically) exit_code = 1;
     if (!refusal.empty()) {
-      err << "crd2pandrel: " << input << ": " << refusal << '\n';
+      err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(refusal) << '\n';
       if (json) {
         Json line = {{"input", input},
                      {"format", diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown"},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
 #include "crd2pandrel/import_notes.h"
+#include "crd2pandrel/streams.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 
@@ -32,6 +34,11 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+constexpr std::string_view kStandardStream = "-";
+constexpr std::string_view kStandardInputName = "standard input";
+constexpr std::string_view kStandardOutputName = "standard output";
+constexpr std::size_t kHelpWidth = 80;
+
 struct Options {
   std::vector<std::string> inputs;
   std::string output;
@@ -44,6 +51,21 @@ struct Options {
   std::string dump;
   std::string codepage;
 };
+
+// Every line of `text` on the error stream, each with the program's name in front.
+void ErrorLines(std::ostream& err, std::string_view text) {
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    err << "crd2pandrel:" << (line.empty() ? "" : " ") << line << '\n';
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+std::string ShownName(const fs::path& path) {
+  return path == kStandardStream ? std::string(kStandardInputName) : TerminalName(path.string());
+}
 
 std::string_view AnswerName(Answer answer) {
   switch (answer) {
@@ -70,37 +92,39 @@ std::optional<Answer> ParseTypedAnswer(std::string line) {
   return std::nullopt;
 }
 
-// The question goes to the error stream so that standard output stays the report alone.
-Answer AskOnTerminal(const RunQuestion& question, const CodePage& code_page, std::istream& in,
-                     std::ostream& err) {
-  err << '\n'
-      << TerminalText(question.title, code_page) << '\n'
-      << TerminalText(question.text, code_page) << '\n';
-  for (;;) {
-    err << "Yes, No or Cancel? [Y/n/c] " << std::flush;
-    std::string line;
-    if (!std::getline(in, line)) {
-      err << '\n';
-      return Answer::Cancel;  // as closing the message box would
-    }
-    if (const auto answer = ParseTypedAnswer(line)) return *answer;
-  }
-}
+// The questions of --manual without --answer: each put on the error stream, so that standard
+// output stays the report alone, and answered by a line of standard input, a terminal's or a
+// pipe's. Once the input has ended every question left is answered cancel, said once.
+class TypedAnswers {
+ public:
+  TypedAnswers(const CommandStreams& streams, const CodePage& code_page)
+      : streams_(streams), code_page_(code_page) {}
 
-AnswerSource MakeAnswerSource(const Options& options, const CodePage& code_page,
-                              const CommandStreams& streams) {
-  if (!options.answer.empty()) {
-    const Answer fixed = *ParseTypedAnswer(options.answer);
-    return [fixed](const RunQuestion&) { return fixed; };
+  Answer Ask(const std::string& cardfile, const RunQuestion& question) {
+    if (input_ended_) return Answer::Cancel;
+    std::ostream& err = streams_.err;
+    err << "crd2pandrel: " << cardfile << ": " << TerminalText(question.title, code_page_) << '\n';
+    ErrorLines(err, TerminalText(question.text, code_page_));
+    for (;;) {
+      err << "crd2pandrel: Yes, No or Cancel? [Y/n/c] " << std::flush;
+      std::string line;
+      if (!std::getline(streams_.in, line)) {
+        input_ended_ = true;
+        err << "\ncrd2pandrel: the input has ended: this question and every later one are "
+               "answered cancel\n";
+        return Answer::Cancel;  // as closing the message box would
+      }
+      if (!streams_.in_is_terminal) err << TerminalName(line) << '\n';
+      if (const auto answer = ParseTypedAnswer(line)) return *answer;
+      err << "crd2pandrel: answer y (yes), n (no) or c (cancel)\n";
+    }
   }
-  if (streams.in_is_terminal) {
-    return [&streams, &code_page](const RunQuestion& question) {
-      return AskOnTerminal(question, code_page, streams.in, streams.err);
-    };
-  }
-  // Nobody to ask: Cancel leaves each doubtful run to its length.
-  return [](const RunQuestion&) { return Answer::Cancel; };
-}
+
+ private:
+  const CommandStreams& streams_;
+  const CodePage& code_page_;
+  bool input_ended_ = false;
+};
 
 fs::path DefaultOutputName(const fs::path& input) {
   fs::path name = input.filename();
@@ -134,14 +158,14 @@ std::string MessageText(const ConversionReport& report, const CodePage& code_pag
   return for_terminal ? TerminalText(message, code_page) : code_page.ToUtf8(message);
 }
 
-std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode mode,
-                     const ConversionReport& report, const CodePage& code_page) {
+std::string JsonLine(const fs::path& input, const fs::path& output, const ConversionReport& report,
+                     const CodePage& code_page) {
   nlohmann::ordered_json titles = nlohmann::ordered_json::array();
   for (const std::string& title : report.titles) titles.push_back(code_page.ToUtf8(title));
   nlohmann::ordered_json line = {
       {"input", input.string()},
       {"output", output.string()},
-      {"mode", std::string(ModeName(mode))},
+      {"mode", std::string(ModeName(report.mode))},
       {"outcome", std::string(OutcomeName(report.outcome))},
       {"written", report.outcome == Outcome::Success},
       {"message", MessageText(report, code_page, false)},
@@ -150,7 +174,7 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
       {"cards_saved", report.cards_saved},
       {"titles", std::move(titles)},
   };
-  if (mode == ImportMode::Manual) {
+  if (report.mode == ImportMode::Manual) {
     nlohmann::ordered_json questions = nlohmann::ordered_json::array();
     for (const AskedQuestion& asked : report.questions) {
       questions.push_back({{"position", asked.question.position},
@@ -159,6 +183,9 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
                            {"title", code_page.ToUtf8(asked.question.title)},
                            {"text", code_page.ToUtf8(asked.question.text)}});
     }
+    line["questions_asked"] = report.questions_asked;
+    line["questions_left_out"] =
+        report.questions_asked - static_cast<std::int64_t>(report.questions.size());
     line["questions"] = std::move(questions);
   }
   AddImportNotes(line, report, code_page);
@@ -167,36 +194,80 @@ std::string JsonLine(const fs::path& input, const fs::path& output, ImportMode m
 }
 
 void Report(const Options& options, const fs::path& input, const fs::path& output,
-            const ConversionReport& report, const CodePage& code_page,
+            bool to_standard_output, const ConversionReport& report, const CodePage& code_page,
             const CommandStreams& streams) {
   if (report.outcome != Outcome::Success) {
-    streams.err << "crd2pandrel: " << input.string() << ": ";
-    if (report.outcome == Outcome::Failure && !report.message_title.empty()) {
-      streams.err << report.message_title << ": ";
+    const std::string named = ShownName(input) + ": ";
+    std::string lines;
+    // Its title is Cardfile text, shown as such; every other message is the program's own.
+    if (report.problem) lines = named + MessageText(report, code_page, true);
+    for (std::string_view rest = report.message; !report.problem;) {
+      const std::size_t end = rest.find('\n');
+      lines += named + TerminalName(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      lines += '\n';
+      rest.remove_prefix(end + 1);
     }
-    streams.err << MessageText(report, code_page, true) << '\n';
+    ErrorLines(streams.err, lines);
   }
   if (options.json) {
-    streams.out << JsonLine(input, output, report.mode, report, code_page) << '\n';
+    streams.out << JsonLine(input, output, report, code_page) << '\n';
   } else if (report.outcome == Outcome::Success) {
-    streams.out << input.string() << " -> " << output.string() << ": " << report.message << '\n';
-    WriteImportNotes(streams.out, report, code_page);
+    std::ostringstream notes;
+    WriteImportNotes(notes, report, code_page);
+    if (to_standard_output) {
+      // Standard output holds the records: what was cut or skipped is said beside the errors.
+      std::string lines;
+      std::istringstream notes_lines(notes.str());
+      for (std::string note; std::getline(notes_lines, note);) {
+        if (!lines.empty()) lines += '\n';
+        lines += ShownName(input) + ": " + note.substr(note.find_first_not_of(' '));
+      }
+      if (!lines.empty()) ErrorLines(streams.err, lines);
+    } else {
+      streams.out << ShownName(input) << " -> " << TerminalName(output.string()) << ": "
+                  << report.message << '\n'
+                  << notes.str();
+    }
   }
 }
 
 int UsageError(const CommandStreams& streams, std::string_view what) {
-  streams.err << "crd2pandrel: " << what << "\nRun with --help for more information.\n";
+  ErrorLines(streams.err, TerminalName(what));
+  ErrorLines(streams.err, "run crd2pandrel --help for more information");
   return kExitUsage;
 }
 
+// `output_failed` is set when the records for standard output could not be written there, which
+// their CARDFILE's error has said already.
 int Convert(const Options& options, bool output_given, const CodePage& code_page,
-            const CommandStreams& streams) {
+            const CommandStreams& streams, bool& output_failed) {
   if (options.inputs.empty()) return UsageError(streams, "no CARDFILE given");
   if (output_given && options.output.empty()) return UsageError(streams, "--output needs a path");
+  const bool reads_standard_input = std::find(options.inputs.begin(), options.inputs.end(),
+                                              kStandardStream) != options.inputs.end();
+  if (reads_standard_input && options.inputs.size() > 1) {
+    return UsageError(streams, "- (standard input) must be the only CARDFILE");
+  }
   const bool into_folder = [&options] {
     std::error_code error;
-    return !options.output.empty() && fs::is_directory(options.output, error);
+    return !options.output.empty() && options.output != kStandardStream &&
+           fs::is_directory(options.output, error);
   }();
+  // Standard input has no name to give its output, so it goes to standard output by default.
+  const bool to_standard_output =
+      options.output == kStandardStream || (reads_standard_input && options.output.empty());
+  if (reads_standard_input && into_folder) {
+    return UsageError(streams, "- (standard input) has no name to write under in " +
+                                   options.output + "; give the file with --output");
+  }
+  if (to_standard_output && options.inputs.size() > 1) {
+    return UsageError(streams, "--output - takes a single CARDFILE");
+  }
+  if (to_standard_output && options.json) {
+    return UsageError(streams,
+                      "--json cannot report on standard output while the records go there");
+  }
   if (options.inputs.size() > 1 && !options.output.empty() && !into_folder) {
     return UsageError(
         streams, "--output must name an existing folder for several CARDFILEs: " + options.output);
@@ -205,34 +276,170 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
   const ImportMode mode = options.manual      ? ImportMode::Manual
                           : options.structure ? ImportMode::Structure
                                               : ImportMode::Automatic;
-  const AnswerSource answers = MakeAnswerSource(options, code_page, streams);
+  TypedAnswers typed(streams, code_page);
   std::vector<fs::path> written;
   int exit_code = kExitConverted;
   for (const std::string& argument : options.inputs) {
     const fs::path input(argument);
     fs::path output;
-    if (into_folder) {
+    if (to_standard_output) {
+      output = kStandardStream;
+    } else if (into_folder) {
       output = fs::path(options.output) / DefaultOutputName(input);
     } else if (!options.output.empty()) {
       output = options.output;
     } else {
       output = input.parent_path() / DefaultOutputName(input);
     }
+    const std::string shown = ShownName(input);
+    AnswerSource answers;
+    if (!options.answer.empty()) {
+      answers = [fixed = *ParseTypedAnswer(options.answer)](const RunQuestion&) { return fixed; };
+    } else {
+      answers = [&typed, &shown](const RunQuestion& question) {
+        return typed.Ask(shown, question);
+      };
+    }
 
     ConversionReport report;
     report.mode = mode;
     const fs::path normalized = Normalized(output);
-    if (std::find(written.begin(), written.end(), normalized) != written.end()) {
+    if (to_standard_output && streams.out_is_terminal) {
+      report.message =
+          "the records are not written to a terminal: redirect standard output or give "
+          "--output";
+    } else if (!to_standard_output &&
+               std::find(written.begin(), written.end(), normalized) != written.end()) {
       report.message = output.string() + " was written for an earlier CARDFILE of this run";
     } else {
-      report = ConvertCardfile({input, output, mode, options.force, options.json}, answers);
+      ConversionRequest request{input, nullptr,       output,       nullptr,
+                                mode,  options.force, options.json, options.json};
+      if (input == kStandardStream) {
+        request.input = kStandardInputName;
+        request.input_stream = &streams.in;
+      }
+      if (to_standard_output) {
+        request.output = kStandardOutputName;
+        request.output_stream = &streams.out;
+      }
+      report = ConvertCardfile(request, answers);
     }
+    if (to_standard_output && !streams.out) output_failed = true;
     if (report.outcome == Outcome::Success) {
       written.push_back(normalized);
     } else {
       exit_code = kExitFailed;
     }
-    Report(options, input, output, report, code_page, streams);
+    Report(options, input, output, to_standard_output, report, code_page, streams);
+  }
+  return exit_code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// --help, laid out by hand: CLI11's own layout runs past 80 columns and repeats every
+// constraint on every option it concerns.
+
+constexpr std::string_view kUsage =
+    "Usage: crd2pandrel [OPTIONS] CARDFILE...\n"
+    "       crd2pandrel [--json] [--codepage NAME] --check CARDFILE...\n"
+    "       crd2pandrel [--json] [--codepage NAME] --dump FILE\n";
+constexpr std::string_view kDescription =
+    "Converts Windows 3.x Cardfiles (.crd) into Pandrel card record files. A CARDFILE of - is "
+    "read from standard input and its records go to standard output unless --output names a "
+    "file.";
+constexpr std::string_view kSafety =
+    "An existing output file is replaced only with --force, and a failed or interrupted run "
+    "leaves no partial output.";
+constexpr std::string_view kExitStatuses =
+    "Exit status:\n"
+    "  0  every CARDFILE converted (with --dump: the whole file listed)\n"
+    "  1  any CARDFILE failed (the others are still converted), or writing to\n"
+    "     standard output failed\n"
+    "  2  wrong usage\n"
+    "With --check: 0 every CARDFILE would import automatically, 1 any would not.\n";
+
+// `text` broken between words into lines of at most `width` columns, each after `indent`
+// spaces but the first, which continues a line already `first_column` wide.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t first_column,
+                    std::size_t width = kHelpWidth) {
+  std::string result;
+  std::size_t column = first_column;
+  bool line_empty = true;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    const std::string_view word = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (word.empty()) continue;
+    if (!line_empty && column + 1 + word.size() > width) {
+      result += '\n';
+      result.append(indent, ' ');
+      column = indent;
+      line_empty = true;
+    }
+    if (!line_empty) {
+      result += ' ';
+      ++column;
+    }
+    result += word;
+    column += word.size();
+    line_empty = false;
+  }
+  return result + '\n';
+}
+
+std::string OptionNames(const CLI::Option& option) {
+  std::string names;
+  for (const std::string& name : option.get_snames()) names += (names.empty() ? "-" : ", -") + name;
+  for (const std::string& name : option.get_lnames()) {
+    names += (names.empty() ? "--" : ", --") + name;
+  }
+  if (!option.get_type_name().empty() && option.get_type_size_max() > 0) {
+    names += ' ' + option.get_type_name();
+  }
+  return names;
+}
+
+std::string HelpText(const CLI::App& app) {
+  constexpr std::size_t kDescriptionColumn = 24;
+  std::string help(kUsage);
+  help += '\n';
+  help += Wrapped(kDescription, 0, 0);
+  help += "\nOptions:\n";
+  // Help and version last, after what the command does.
+  std::vector<const CLI::Option*> options;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->nonpositional() && option != app.get_help_ptr() &&
+        option != app.get_version_ptr()) {
+      options.push_back(option);
+    }
+  }
+  options.push_back(app.get_help_ptr());
+  options.push_back(app.get_version_ptr());
+  for (const CLI::Option* option : options) {
+    const std::string names = "  " + OptionNames(*option);
+    help += names;
+    if (names.size() + 2 > kDescriptionColumn) {
+      help += '\n';
+      help.append(kDescriptionColumn, ' ');
+    } else {
+      help.append(kDescriptionColumn - names.size(), ' ');
+    }
+    help += Wrapped(option->get_description(), kDescriptionColumn, kDescriptionColumn);
+  }
+  help += '\n';
+  help += Wrapped(kSafety, 0, 0);
+  help += '\n';
+  help += kExitStatuses;
+  return help;
+}
+
+// Whatever was written to standard output, made sure of: a run whose output was lost fails.
+int Finish(int exit_code, const CommandStreams& streams, bool failure_said = false) {
+  if (!streams.out.flush()) {
+    if (!failure_said) {
+      ErrorLines(streams.err, std::string(kStandardOutputName) + ": " + OutputFailure(streams.out));
+    }
+    return std::max(exit_code, kExitFailed);
   }
   return exit_code;
 }
@@ -241,15 +448,14 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
 
 int RunCommand(int argc, const char* const* argv, const CommandStreams& streams) {
   Options options;
-  CLI::App app{"Converts Windows 3.x Cardfiles (.crd) into Pandrel card record files.",
-               "crd2pandrel"};
-  app.set_version_flag("--version", std::string("crd2pandrel ") + PANDREL_VERSION + "\n" +
-                                        std::string(messages::kLicence));
+  CLI::App app{std::string(kDescription), "crd2pandrel"};
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.set_version_flag("--version", "", "Print the version and the licence and exit");
   auto* inputs = app.add_option("CARDFILE", options.inputs, "Cardfiles to convert")->type_name("");
   auto* output = app.add_option("-o,--output", options.output,
-                                "The file to write for one CARDFILE, or an existing folder to "
-                                "write into. Default: each CARDFILE's name with the extension "
-                                ".pandrel, beside it")
+                                "The file to write for one CARDFILE (- for standard output), or "
+                                "an existing folder to write into. Default: each CARDFILE's name "
+                                "with the extension .pandrel, beside it")
                      ->type_name("PATH");
   auto* manual = app.add_flag("-m,--manual", options.manual,
                               "Import by the byte scan instead of the Cardfile's structure");
@@ -260,20 +466,22 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
                         ->excludes(manual);
   auto* answer =
       app.add_option("-a,--answer", options.answer,
-                     "Answer every question of the manual import. Without it the questions are "
-                     "asked on the terminal, or answered cancel (the run's length decides) when "
-                     "standard input is not a terminal")
-          ->check(CLI::IsMember({"yes", "no", "cancel"}, CLI::ignore_case))
+                     "Answer every question of the manual import: yes, no or cancel. Without it "
+                     "each question is put on standard error and answered by a line of "
+                     "standard input (y, n or c); once that input ends, cancel")
+          ->check(CLI::IsMember({"yes", "no", "cancel"}, CLI::ignore_case).description(""))
           ->type_name("ANSWER")
           ->needs(manual);
-  auto* force = app.add_flag("-f,--force", options.force, "Replace output files that exist");
+  auto* force = app.add_flag("-f,--force", options.force,
+                             "Replace output files (or links) that exist; never a folder, "
+                             "device, pipe or socket");
   app.add_flag("--json", options.json,
                "Report on standard output as one JSON object per line: one per CARDFILE, or one "
                "per record with --dump");
   app.add_option("--dump", options.dump,
-                 "List the records of a card record file: number, title and the stored "
-                 "(scrambled) text, decoded in the code page (--codepage). Trailing padding "
-                 "spaces are trimmed; a field of 0x00 bytes shows as empty")
+                 "List the records of a card record file (- for standard input): number, title "
+                 "and the stored (scrambled) text, decoded in the code page (--codepage). "
+                 "Trailing padding spaces are trimmed; a field of 0x00 bytes shows as empty")
       ->type_name("FILE")
       ->excludes(inputs)
       ->excludes(output)
@@ -298,19 +506,16 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
                  "user's locale (LC_ALL, LC_CTYPE or LANG), 1252 for most. The records keep the "
                  "bytes as they are")
       ->type_name("NAME");
-  app.footer(
-      "An existing output file is replaced only with --force, and a failed or interrupted run "
-      "leaves no partial output.\nExit status: 0 every CARDFILE converted, 1 any of them failed, "
-      "2 wrong usage.\nWith --check: 0 every CARDFILE would import automatically, 1 any would "
-      "not.");
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    streams.out << HelpText(app);
+    return Finish(kExitConverted, streams);
+  } catch (const CLI::CallForVersion&) {
+    streams.out << "crd2pandrel " PANDREL_VERSION "\n" << messages::kLicence << '\n';
+    return Finish(kExitConverted, streams);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      app.exit(error, streams.out, streams.err);
-      return kExitConverted;
-    }
     return UsageError(streams, error.what());
   }
 
@@ -323,27 +528,25 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   }
 
   int exit_code = kExitFailed;
+  bool output_failed = false;
   try {
     if (options.check) {
       if (options.inputs.empty()) return UsageError(streams, "--check needs a CARDFILE");
       exit_code =
           CheckCardfiles(options.inputs, options.json, *code_page, streams.out, streams.err);
+    } else if (options.dump.empty()) {
+      exit_code = Convert(options, app.count("--output") > 0, *code_page, streams, output_failed);
+    } else if (options.dump == kStandardStream) {
+      exit_code = DumpRecordStream(streams.in, kStandardInputName, options.json, *code_page,
+                                   streams.out, streams.err);
     } else {
-      exit_code =
-          options.dump.empty()
-              ? Convert(options, app.count("--output") > 0, *code_page, streams)
-              : DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
+      exit_code = DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
     }
   } catch (const std::exception& error) {
-    streams.err << "crd2pandrel: " << error.what() << '\n';
-    return kExitFailed;
+    ErrorLines(streams.err, TerminalName(error.what()));
+    return Finish(kExitFailed, streams, output_failed);
   }
-  streams.out.flush();
-  if (!streams.out) {
-    streams.err << "crd2pandrel: cannot write to standard output\n";
-    return kExitFailed;
-  }
-  return exit_code;
+  return Finish(exit_code, streams, output_failed);
 }
 
 }  // namespace pandrel::cli

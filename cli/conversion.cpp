@@ -1,14 +1,17 @@
 #include "crd2pandrel/conversion.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <system_error>
 
-#include "crd2pandrel/display.h"
 #include "crd2pandrel/interrupt.h"
+#include "crd2pandrel/streams.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
@@ -20,12 +23,21 @@
 namespace pandrel::cli {
 namespace {
 
+// What the command line offers for a Cardfile the automatic import cannot read. Other ways of
+// reading one belong in this sentence too.
+constexpr std::string_view kLongRecordAdvice =
+    "convert it with --manual, which reads it byte by byte, or with --structure, which reads "
+    "it by its index (--check tells which)";
+
 // What the command keeps of an import's visible effects: the titles and the questions with their
 // answers. Progress, captions, record blocks and pulses have nobody to show them to.
 class CommandView final : public ImportView {
  public:
-  CommandView(ConversionReport& report, const AnswerSource& answers, bool keep_titles)
-      : report_(report), answers_(answers), keep_titles_(keep_titles) {}
+  CommandView(ConversionReport& report, const AnswerSource& answers, const ConversionRequest& kept)
+      : report_(report),
+        answers_(answers),
+        keep_titles_(kept.keep_titles),
+        keep_questions_(kept.keep_questions) {}
 
   // Every title is kept, to name the records whose texts are cut; the report shows them only
   // when asked to.
@@ -37,7 +49,10 @@ class CommandView final : public ImportView {
   void BusyPulse() override {}
   Answer AskAboutRun(const RunQuestion& question) override {
     const Answer answer = answers_ ? answers_(question) : Answer::Cancel;
-    report_.questions.push_back({question, answer});
+    ++report_.questions_asked;
+    if (keep_questions_ && report_.questions.size() < kKeptQuestions) {
+      report_.questions.push_back({question, answer});
+    }
     return answer;
   }
   void TextCut(std::int64_t record_number, std::int64_t length) override {
@@ -58,6 +73,7 @@ class CommandView final : public ImportView {
   const AnswerSource& answers_;
   bool keep_titles_;
   std::vector<std::string> titles_;
+  bool keep_questions_;
 };
 
 ConversionReport Error(std::string reason) {
@@ -67,90 +83,152 @@ ConversionReport Error(std::string reason) {
   return report;
 }
 
-// Anything at all under the name counts, a dangling link included: it is not ours to replace.
-bool SomethingIsAt(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
 }
 
-// Devices and pipes are refused before reading: one that never ends would be read forever.
-std::string InputProblem(const std::filesystem::path& input) {
+// Why nothing may be written under the output's name, or empty. Anything at all under the name
+// counts as existing, a dangling link included; --force replaces a file or a link (the link
+// itself, not what it points to), never a folder, a device, a pipe or a socket.
+std::string OutputProblem(const std::filesystem::path& output, bool replace) {
   struct stat info {};
-  if (::stat(input.c_str(), &info) != 0) return ReasonFromErrno(errno);
-  if (S_ISDIR(info.st_mode)) return "is a folder, not a file";
-  if (!S_ISREG(info.st_mode)) return "is not an ordinary file";
-  return {};
+  if (::lstat(output.c_str(), &info) != 0) return {};
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+    return replace ? std::string() : output.string() + " already exists (--force replaces it)";
+  }
+  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISCHR(info.st_mode)  ? "a character device"
+                     : S_ISBLK(info.st_mode)  ? "a block device"
+                     : S_ISFIFO(info.st_mode) ? "a named pipe"
+                     : S_ISSOCK(info.st_mode) ? "a socket"
+                                              : "no file";
+  return output.string() + " is " + kind + ", which is never replaced";
 }
+
+std::filesystem::path TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// The whole of an unnamed file, from its start, onto `out`.
+void CopyToStream(int fd, const std::filesystem::path& folder, std::ostream& out) {
+  char chunk[1 << 16];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(folder, ReasonFromErrno(errno));
+    if (got == 0) return;
+    if (!out.write(chunk, got)) return;
+    offset += got;
+  }
+}
+
+class UnnamedFile {
+ public:
+  explicit UnnamedFile(const std::filesystem::path& folder) : fd_(CreateUnnamedFile(folder)) {}
+  ~UnnamedFile() { ::close(fd_); }
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers) {
+  const bool to_stream = request.output_stream != nullptr;
+  const std::filesystem::path& output = request.output;
   try {
-    if (std::string problem = InputProblem(request.input); !problem.empty()) return Error(problem);
-    const CardfileFormat format = IdentifyCardfile(request.input);
+    const Cardfile cardfile = request.input_stream != nullptr
+                                  ? Cardfile(ReadToEnd(*request.input_stream, request.input))
+                                  : Cardfile::Load(request.input);
+    const CardfileFormat format = IdentifyCardfile(cardfile.bytes());
     if (format == CardfileFormat::Dko) return Error(std::string(messages::kUnicodeCardfile));
     if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
       ConversionReport report = Error(std::string(messages::kNotACardfile));
       report.message_title = messages::kNotACardfileTitle;
       return report;
     }
-    if (IsSameFile(request.input, request.output)) {
-      return Error("the output " + request.output.string() + " is the Cardfile itself");
-    }
-    // Checked again when the file is published; asking first saves a pointless import.
-    if (!request.replace && SomethingIsAt(request.output)) {
-      return Error(request.output.string() + " already exists (--force replaces it)");
+    if (!to_stream) {
+      if (request.input_stream == nullptr && IsSameFile(request.input, output)) {
+        return Error("the output " + output.string() + " is the Cardfile itself");
+      }
+      // Checked again when the file is published; asking first saves a pointless import.
+      if (std::string problem = OutputProblem(output, request.replace); !problem.empty()) {
+        return Error(problem);
+      }
     }
 
     ConversionReport report;
-    MemoryRecordStore records;
     ImportState state;
-    CommandView view(report, answers, request.keep_titles);
-    ImportContext context{records, state, view};
-    bool succeeded = true;
-    std::optional<CardProblem> problem;
+    CommandView view(report, answers, request);
     report.mode = request.mode;
     if (report.mode == ImportMode::Automatic && format == CardfileFormat::Rrg) {
       report.mode = ImportMode::Structure;  // the object format has no length scan of its own
     }
-    if (report.mode == ImportMode::Automatic) {
-      const AutomaticImportOutcome outcome = RunAutomaticImport(request.input, context);
-      report.card_count = outcome.titles.CardCount;
-      succeeded = outcome.succeeded;
-    } else if (report.mode == ImportMode::Structure) {
-      const StructureImportOutcome outcome = RunStructureImport(request.input, context);
-      report.card_count = outcome.titles.CardCount;
-      succeeded = outcome.succeeded;
-      problem = outcome.structure.problem;
-      for (const CardStructure& card : outcome.structure.cards) {
-        if (card.attachment == CardAttachment::None) continue;
-        report.skipped.push_back(
-            {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
+    const auto import = [&](RecordStore& records) {
+      ImportContext context{records, state, view};
+      bool succeeded = true;
+      std::optional<CardProblem> problem;
+      if (report.mode == ImportMode::Automatic) {
+        const AutomaticImportOutcome outcome = RunAutomaticImport(cardfile, context);
+        report.card_count = outcome.titles.CardCount;
+        succeeded = outcome.succeeded;
+      } else if (report.mode == ImportMode::Structure) {
+        const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
+        report.card_count = outcome.titles.CardCount;
+        succeeded = outcome.succeeded;
+        problem = outcome.structure.problem;
+        for (const CardStructure& card : outcome.structure.cards) {
+          if (card.attachment == CardAttachment::None) continue;
+          report.skipped.push_back(
+              {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
+        }
+      } else {
+        report.card_count = RunManualImport(cardfile, context).titles.CardCount;
       }
-    } else {
-      report.card_count = RunManualImport(request.input, context).titles.CardCount;
-    }
-    view.Finish();
-    report.cards_saved = state.CardsSaved;
-    if (problem) {
-      report.outcome = Outcome::Failure;
-      report.problem = problem;
-      return report;
-    }
-    if (!succeeded) {
-      report.outcome = Outcome::Failure;
-      report.message = WithLineBreaks(messages::kLongRecord);
-      report.message_title = messages::kLongRecordTitle;
-      return report;
-    }
+      view.Finish();
+      report.cards_saved = state.CardsSaved;
+      if (problem) {
+        report.outcome = Outcome::Failure;
+        report.problem = problem;
+        return false;
+      }
+      if (!succeeded) {
+        report.outcome = Outcome::Failure;
+        const std::string_view first_line =
+            messages::kLongRecord.substr(0, messages::kLongRecord.find('\r'));
+        report.message = std::string(first_line) + "\n" + std::string(kLongRecordAdvice);
+        report.message_title = messages::kLongRecordTitle;
+      }
+      return succeeded;
+    };
 
     try {
-      WriteOutputFile(request.output, records.bytes(), request.replace);
+      if (to_stream) {
+        const std::filesystem::path folder = TemporaryFolder();
+        const UnnamedFile file(folder);
+        RecordFileWriter records(file.fd(), folder);
+        if (!import(records)) return report;
+        records.Flush();
+        CopyToStream(file.fd(), folder, *request.output_stream);
+        if (!request.output_stream->flush()) {
+          throw FileError("standard output", OutputFailure(*request.output_stream));
+        }
+      } else {
+        GuardedOutput file(output);
+        RecordFileWriter records(file.fd(), output);
+        if (!import(records)) return report;
+        records.Flush();
+        // Without --force the publishing itself never replaces anything.
+        if (request.replace && !OutputProblem(output, true).empty()) {
+          throw FileError(output, "something that is no file took its name meanwhile");
+        }
+        file.Publish(request.replace);
+      }
     } catch (const FileError& error) {
       ConversionReport failed = std::move(report);
       failed.outcome = Outcome::Error;

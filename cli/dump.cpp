@@ -1,13 +1,16 @@
 #include "crd2pandrel/dump.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crd2pandrel/display.h"
+#include "crd2pandrel/streams.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
@@ -49,14 +52,14 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 
 }  // namespace
 
-int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,
-                   std::ostream& out, std::ostream& err) {
+static int DumpRecords(const std::filesystem::path& file, const std::function<Cardfile()>& read,
+                       bool json, const CodePage& code_page, std::ostream& out, std::ostream& err) {
   std::optional<Cardfile> loaded;
   try {
-    // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
-    loaded = Cardfile::Load(file);
+    loaded = read();
   } catch (const FileError& error) {
-    err << "crd2pandrel: " << file.string() << ": " << error.reason() << '\n';
+    err << "crd2pandrel: " << TerminalName(file.string()) << ": " << TerminalName(error.reason())
+        << '\n';
     return 1;
   }
   const auto bytes = loaded->bytes();
@@ -77,12 +80,25 @@ int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage&
     }
   }
   if (const std::size_t rest = all.size() % format::kRecordSize; rest != 0) {
-    err << "crd2pandrel: " << file.string() << ": " << all.size()
+    err << "crd2pandrel: " << TerminalName(file.string()) << ": " << all.size()
         << " bytes are not a whole number of " << format::kRecordSize << "-byte records; the last "
         << rest << " bytes were left out\n";
     return 1;
   }
   return 0;
+}
+
+int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,
+                   std::ostream& out, std::ostream& err) {
+  // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
+  return DumpRecords(
+      file, [&file] { return Cardfile::Load(file); }, json, code_page, out, err);
+}
+
+int DumpRecordStream(std::istream& in, const std::filesystem::path& shown, bool json,
+                     const CodePage& code_page, std::ostream& out, std::ostream& err) {
+  return DumpRecords(
+      shown, [&] { return Cardfile(ReadToEnd(in, shown)); }, json, code_page, out, err);
 }
 
 }  // namespace pandrel::cli

@@ -35,6 +35,36 @@ int OpenScratch(const std::filesystem::path& path, int access) {
   return fd;
 }
 
+// pread until `size` bytes are in or the file ends, where the rest stays as it was. False, with
+// errno set, on an error.
+bool ReadAt(int fd, char* data, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// pwrite until all `size` bytes are out. False, with errno set, on an error; a write that takes
+// nothing counts as a full disk.
+bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 void CloseScratch(const std::filesystem::path& path, int fd) {
   if (::close(fd) != 0 && errno != EINTR) throw FileError(path, ReasonFromErrno(errno));
 }
@@ -64,18 +94,11 @@ void ScratchRecordFile::Clear() {
 TitleField ScratchRecordFile::ReadTitle(std::int64_t record_number) {
   TitleField title{};
   const int fd = OpenScratch(path_, O_RDWR);
-  std::size_t done = 0;
-  while (done < title.size()) {
-    const ssize_t got = ::pread(fd, title.data() + done, title.size() - done,
-                                RecordOffset(record_number) + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw FileError(path_, ReasonFromErrno(error));
-    }
-    if (got == 0) break;  // beyond the end: the rest stays 0x00
-    done += static_cast<std::size_t>(got);
+  // Beyond the end the rest stays 0x00.
+  if (!ReadAt(fd, title.data(), title.size(), RecordOffset(record_number))) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError(path_, ReasonFromErrno(error));
   }
   CloseScratch(path_, fd);
   return title;
@@ -83,19 +106,69 @@ TitleField ScratchRecordFile::ReadTitle(std::int64_t record_number) {
 
 void ScratchRecordFile::Write(std::int64_t record_number, const CardRecord& record) {
   const int fd = OpenScratch(path_, O_WRONLY);
-  std::size_t done = 0;
-  while (done < record.bytes.size()) {
-    const ssize_t put = ::pwrite(fd, record.bytes.data() + done, record.bytes.size() - done,
-                                 RecordOffset(record_number) + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error = put < 0 ? errno : ENOSPC;
-      ::close(fd);
-      throw FileError(path_, ReasonFromErrno(error));
-    }
-    done += static_cast<std::size_t>(put);
+  if (!WriteAt(fd, record.bytes.data(), record.bytes.size(), RecordOffset(record_number))) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError(path_, ReasonFromErrno(error));
   }
   CloseScratch(path_, fd);
+}
+
+RecordFileWriter::RecordFileWriter(int fd, std::filesystem::path reported, std::size_t buffer_bytes)
+    : fd_(fd),
+      reported_(std::move(reported)),
+      buffer_bytes_(std::max(buffer_bytes, format::kRecordSize)) {}
+
+void RecordFileWriter::Clear() {
+  gathered_.clear();
+  first_gathered_ = 1;
+  if (::ftruncate(fd_, 0) != 0) throw FileError(reported_, ReasonFromErrno(errno));
+}
+
+void RecordFileWriter::Reserve(std::int64_t records) {
+  if (records > 0) {
+    gathered_.reserve(std::min(buffer_bytes_, RecordIndex(records + 1)));
+  }
+}
+
+TitleField RecordFileWriter::ReadTitle(std::int64_t record_number) {
+  TitleField title{};
+  if (record_number >= first_gathered_ && record_number < first_gathered_ + Gathered()) {
+    const std::size_t start = RecordIndex(record_number - first_gathered_ + 1);
+    std::copy_n(gathered_.begin() + static_cast<std::ptrdiff_t>(start), title.size(),
+                title.begin());
+    return title;
+  }
+  if (!ReadAt(fd_, title.data(), title.size(), RecordOffset(record_number))) {
+    throw FileError(reported_, ReasonFromErrno(errno));
+  }
+  return title;
+}
+
+void RecordFileWriter::Write(std::int64_t record_number, const CardRecord& record) {
+  const std::int64_t gathered = Gathered();
+  if (gathered > 0 && record_number >= first_gathered_ &&
+      record_number < first_gathered_ + gathered) {
+    const std::size_t start = RecordIndex(record_number - first_gathered_ + 1);
+    std::copy(record.bytes.begin(), record.bytes.end(),
+              gathered_.begin() + static_cast<std::ptrdiff_t>(start));
+    return;
+  }
+  // Only a record that continues the run joins it, so what is gathered never has gaps that
+  // would write zeros over records already in the file.
+  if (gathered > 0 &&
+      (record_number != first_gathered_ + gathered || gathered_.size() >= buffer_bytes_)) {
+    Flush();
+  }
+  if (gathered_.empty()) first_gathered_ = record_number;
+  gathered_.append(record.bytes.data(), record.bytes.size());
+}
+
+void RecordFileWriter::Flush() {
+  if (!WriteAt(fd_, gathered_.data(), gathered_.size(), RecordOffset(first_gathered_))) {
+    throw FileError(reported_, ReasonFromErrno(errno));
+  }
+  gathered_.clear();
 }
 
 void MemoryRecordStore::Reserve(std::int64_t records) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pandrel/cardfile_format.h"
@@ -86,8 +87,11 @@ Cardfile Cardfile::LoadHead(const std::filesystem::path& path, std::size_t limit
 }
 
 bool CheckCardfileSignature(const std::filesystem::path& path) {
-  return IdentifyCardfile(Cardfile::LoadHead(path, format::kSignatureSize).bytes()) ==
-         CardfileFormat::Mgc;
+  return CheckCardfileSignature(Cardfile::LoadHead(path, format::kSignatureSize));
+}
+
+bool CheckCardfileSignature(const Cardfile& cardfile) {
+  return IdentifyCardfile(cardfile.bytes()) == CardfileFormat::Mgc;
 }
 
 std::int64_t ReadCardCount(const Cardfile& cardfile) {

@@ -332,7 +332,12 @@ StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
 
 StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context) {
-  const Cardfile cardfile = StartImport(cardfile_path, context);
+  ClearImport(context);
+  return RunStructureImport(Cardfile::Load(cardfile_path), context);
+}
+
+StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context) {
+  StartImport(cardfile, context);
   StructureImportOutcome outcome;
   outcome.structure = ReadCardfileStructure(cardfile);
   outcome.titles = ImportTitles(cardfile, context, LayoutOf(outcome.structure.format));

@@ -9,6 +9,8 @@ FileError::FileError(std::filesystem::path path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
-std::string ReasonFromErrno(int error_number) { return std::strerror(error_number); }
+std::string ReasonFromErrno(int error_number) {
+  return std::strerror(error_number);
+}
 
 }  // namespace pandrel

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,35 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+constexpr std::string_view kRandomSuffix = ".XXXXXX";
+
+}  // namespace
+
+std::string TemporaryNamePattern(const std::filesystem::path& target) {
+  const std::string name = target.filename().string();
+  const std::filesystem::path folder = FolderOf(target);
+  const long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t longest_name = name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX;
+  const std::size_t folder_length = folder.native().size() + 1;
+  std::string hidden(".");  // appended piece by piece: GCC 12's -Wrestrict at -O3
+  hidden += name;
+  hidden += kRandomSuffix;
+  if (hidden.size() <= longest_name && folder_length + hidden.size() < PATH_MAX) return hidden;
+  // As long as the target's name: as valid as that name is.
+  const std::size_t kept =
+      name.size() > 1 + kRandomSuffix.size() ? name.size() - 1 - kRandomSuffix.size() : 0;
+  hidden = ".";
+  hidden += name.substr(0, kept);
+  hidden += kRandomSuffix;
+  return hidden;
+}
+
+namespace {
+
 // A new, empty, hidden file beside `target` with the given mode (mkstemp's own is owner-only);
 // its path is returned through `path`.
 int CreateTemporaryBeside(const std::filesystem::path& target, mode_t mode, std::string& path) {
-  // Appended piece by piece: GCC 12's -Wrestrict misfires on "literal" + std::string at -O3.
-  std::string hidden_name(".");
-  hidden_name += target.filename().string();
-  hidden_name += ".XXXXXX";
-  path = (FolderOf(target) / hidden_name).string();
+  path = (FolderOf(target) / TemporaryNamePattern(target)).string();
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -66,7 +88,8 @@ void FlushAndClose(int fd, const std::filesystem::path& reported) {
 
 // Gives the finished temporary file the target's name, never replacing a file already there
 // unless asked to. Where the file system cannot rename without replacing, a hard link does it.
-void Publish(const std::string& temporary, const std::filesystem::path& target, bool replace) {
+void PublishTemporary(const std::string& temporary, const std::filesystem::path& target,
+                      bool replace) {
   if (replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       throw FileError(target, ReasonFromErrno(errno));
@@ -77,12 +100,12 @@ void Publish(const std::string& temporary, const std::filesystem::path& target, 
     return;
   }
   if (errno != EINVAL && errno != ENOSYS) {
-    throw FileError(target, errno == EEXIST ? "a file of that name already exists"
-                                            : ReasonFromErrno(errno));
+    throw FileError(
+        target, errno == EEXIST ? "a file of that name already exists" : ReasonFromErrno(errno));
   }
   if (::link(temporary.c_str(), target.c_str()) != 0) {
-    throw FileError(target, errno == EEXIST ? "a file of that name already exists"
-                                            : ReasonFromErrno(errno));
+    throw FileError(
+        target, errno == EEXIST ? "a file of that name already exists" : ReasonFromErrno(errno));
   }
   ::unlink(temporary.c_str());
 }
@@ -105,24 +128,30 @@ void RemoveFile(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0) throw FileError(path, ReasonFromErrno(errno));
 }
 
+PendingFile::PendingFile(std::filesystem::path target, void (*on_temporary)(const char* path))
+    : target_(std::move(target)) {
+  fd_ = CreateTemporaryBeside(target_, NewFileMode(), temporary_);
+  if (on_temporary != nullptr) on_temporary(temporary_.c_str());
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!published_) ::unlink(temporary_.c_str());
+}
+
+void PendingFile::Publish(bool replace) {
+  const int fd = fd_;
+  fd_ = -1;
+  FlushAndClose(fd, target_);
+  PublishTemporary(temporary_, target_, replace);
+  published_ = true;
+}
+
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace,
                          void (*on_temporary)(const char* path)) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(target, NewFileMode(), temporary);
-  if (on_temporary != nullptr) on_temporary(temporary.c_str());
-  try {
-    try {
-      WriteAll(fd, bytes, target);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    FlushAndClose(fd, target);
-    Publish(temporary, target, replace);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+  PendingFile file(target, on_temporary);
+  WriteAll(file.fd(), bytes, target);
+  file.Publish(replace);
 }
 
 void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -152,7 +181,7 @@ void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem:
     const int fd = to_fd;
     to_fd = -1;
     FlushAndClose(fd, to);
-    Publish(temporary, to, false);
+    PublishTemporary(temporary, to, false);
   } catch (...) {
     if (to_fd >= 0) ::close(to_fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());

@@ -125,9 +125,9 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
   const auto bytes = cardfile.bytes();
   const std::int64_t size = cardfile.size();
   std::int64_t p = titles.ScanPosition;
-  while (!reader.AtEnd()) {                           // A
+  while (!reader.AtEnd()) {  // A
     bool dropped;
-    do {                                              // B
+    do {  // B
       dropped = false;
       ++p;
       const std::uint8_t length = reader.Read(p);
@@ -156,8 +156,7 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
         dropped = true;
         continue;
       }
-      const std::string_view text =
-          AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
+      const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
       p = last + 1;
       SaveContentsToFile(context, text);
       context.view.UpdateProgress(titles.CardCount, result.TextsFound);
@@ -206,8 +205,10 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : titles.FirstBytePastHeader;
   const bool shows_blocks = context.view.ShowsRecordBlocks();
 
-  const auto judge = [&](std::string_view run, std::int64_t closing_position) {
-    const auto length = static_cast<std::int64_t>(run.size());
+  // `run` is the run, or for a final run too long to show whole as much of it as is shown;
+  // `contents` what the record takes of it.
+  const auto judge = [&](std::string_view run, std::int64_t length, std::string_view contents,
+                         std::int64_t closing_position) {
     std::optional<Answer> answer;  // an answer binds its own run only
     if (length > 3 && length < 10) {
       answer = context.view.AskAboutRun(MakeRunQuestion(run, closing_position));
@@ -220,42 +221,58 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
       context.view.RecordBlockShown(block);
       result.collected_display += block;
     }
-    SaveContentsToFile(context, TrimSpaces(run));
+    SaveContentsToFile(context, contents);
     context.view.UpdateProgress(titles.CardCount, result.RunsAccepted);
     context.view.BusyPulse();
   };
 
   // Each run reaches up to and includes its zero byte; the bytes after the file's last zero
   // byte are closed by the read past the end, which yields 0.
-  std::string final_run;
   while (p <= size) {
     const auto* start = bytes.data() + (p - 1);
     const auto* zero = static_cast<const std::uint8_t*>(
         std::memchr(start, 0, static_cast<std::size_t>(size - (p - 1))));
     if (zero == nullptr) break;
     const auto length = static_cast<std::size_t>(zero - start) + 1;
-    judge(AsText({start, length}), p + static_cast<std::int64_t>(length) - 1);
+    const std::string_view run = AsText({start, length});
+    judge(run, static_cast<std::int64_t>(length), TrimSpaces(run),
+          p + static_cast<std::int64_t>(length) - 1);
     p += static_cast<std::int64_t>(length);
   }
-  if (p <= size) final_run = AsText(bytes.subspan(static_cast<std::size_t>(p - 1)));
-  final_run += '\0';
-  judge(final_run, std::max(p, size + 1));
+  const std::string_view rest =
+      p <= size ? AsText(bytes.subspan(static_cast<std::size_t>(p - 1))) : std::string_view();
+  const std::int64_t final_position = std::max(p, size + 1);
+  const auto final_length = static_cast<std::int64_t>(rest.size()) + 1;
+  if (rest.size() < kLongestShownRun) {
+    std::string final_run(rest);
+    final_run += '\0';
+    judge(final_run, final_length, TrimSpaces(final_run), final_position);
+  } else {
+    // A damaged file can end in a run of many megabytes: only what the block shows and what the
+    // record keeps are taken, not a copy of the whole. The closing zero byte comes after every
+    // space, so only the leading ones are trimmed.
+    const std::string_view unpadded =
+        rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+    std::string contents(unpadded.substr(0, format::kContentsSize));
+    if (contents.size() < format::kContentsSize) contents += '\0';
+    judge(rest.substr(0, kLongestShownRun), final_length, contents, final_position);
+  }
   return result;
 }
 
-// The old records go before the Cardfile is read, as the buttons did.
-Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context) {
+void ClearImport(ImportContext& context) {
   context.state.CardsSaved = 0;
   context.records.Clear();
-  Cardfile cardfile = Cardfile::Load(cardfile_path);
-  context.records.Reserve(
-      ReadCardCount(cardfile, LayoutOf(IdentifyCardfile(cardfile.bytes())).count_offset));
-  return cardfile;
 }
 
-AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context) {
-  const Cardfile cardfile = StartImport(cardfile_path, context);
+void StartImport(const Cardfile& cardfile, ImportContext& context) {
+  ClearImport(context);
+  context.records.Reserve(
+      ReadCardCount(cardfile, LayoutOf(IdentifyCardfile(cardfile.bytes())).count_offset));
+}
+
+AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context) {
+  StartImport(cardfile, context);
   AutomaticImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context);
   outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
@@ -264,13 +281,24 @@ AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_
   return outcome;
 }
 
-ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
-                                    ImportContext& context) {
-  const Cardfile cardfile = StartImport(cardfile_path, context);
+AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
+                                          ImportContext& context) {
+  ClearImport(context);
+  return RunAutomaticImport(Cardfile::Load(cardfile_path), context);
+}
+
+ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context) {
+  StartImport(cardfile, context);
   ManualImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context, LayoutOf(IdentifyCardfile(cardfile.bytes())));
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
   return outcome;
+}
+
+ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
+                                    ImportContext& context) {
+  ClearImport(context);
+  return RunManualImport(Cardfile::Load(cardfile_path), context);
 }
 
 }  // namespace pandrel

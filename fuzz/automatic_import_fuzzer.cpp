@@ -25,7 +25,7 @@ bool AllZero(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Cardfile cardfile(std::vector<std::uint8_t>(data, data + size));
+  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 32 << 10);
   MemoryRecordStore records;
   ImportState state;
   fuzz::CheckingView view(Answer::Cancel);

@@ -1,13 +1,8 @@
 // crd2pandrel --dump, as text and as JSON, on any file at all, in a single-byte and in a
 // double-byte code page.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -18,13 +13,6 @@
 #include "pandrel/code_page.h"
 
 namespace {
-
-// The dump reads a file by its name; each process writes its inputs to one of its own.
-const std::filesystem::path& InputFile() {
-  static const std::filesystem::path path =
-      pandrel::fuzz::ScratchInputFile("pandrel-dump", "records.pandrel");
-  return path;
-}
 
 bool ValidUtf8(std::string_view text) {
   try {
@@ -37,19 +25,22 @@ bool ValidUtf8(std::string_view text) {
 
 }  // namespace
 
+// 8 records and a part of one more: every kind of record and a partial end, at a thousand
+// inputs a second.
+constexpr std::size_t kLongestInput = 9 * pandrel::format::kRecordSize - 1;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream file(InputFile(), std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    PANDREL_FUZZ_CHECK(file.good());
-  }
+  if (size > kLongestInput) return -1;  // kept out of the corpus
+  // Read from a stream, as `--dump -` does: no file to write for each input.
+  const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size / pandrel::format::kRecordSize;
   const bool partial = size % pandrel::format::kRecordSize != 0;
   const pandrel::CodePage code_page = *pandrel::CodePage::Named(size % 2 == 0 ? "1252" : "932");
 
+  std::istringstream text_in(input);
   std::ostringstream text_out, text_err;
   const int text_code =
-      pandrel::cli::DumpRecordFile(InputFile(), false, code_page, text_out, text_err);
+      pandrel::cli::DumpRecordStream(text_in, "records", false, code_page, text_out, text_err);
   PANDREL_FUZZ_CHECK(text_code == (partial ? 1 : 0));
   PANDREL_FUZZ_CHECK(text_err.str().empty() != partial);
   // Whatever the records hold, the terminal gets UTF-8 and no control character but line
@@ -62,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PANDREL_FUZZ_CHECK(code != 0x7F);
   }
 
+  std::istringstream json_in(input);
   std::ostringstream json_out, json_err;
   const int json_code =
-      pandrel::cli::DumpRecordFile(InputFile(), true, code_page, json_out, json_err);
+      pandrel::cli::DumpRecordStream(json_in, "records", true, code_page, json_out, json_err);
   PANDREL_FUZZ_CHECK(json_code == text_code);
   std::istringstream lines(json_out.str());
   std::size_t count = 0;

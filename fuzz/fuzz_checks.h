@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pandrel/cardfile.h"
+#include "pandrel/cardfile_format.h"
 #include "pandrel/import_view.h"
 
 #define PANDREL_FUZZ_CHECK(condition)                                          \
@@ -57,10 +59,27 @@ inline std::int64_t CaptionNumber(std::string_view caption, std::string_view wor
   return number;
 }
 
+// What one input may cost, so that one worker runs at least a thousand inputs a second: at most
+// `longest` bytes, and at most the cards a full index of that size holds. A larger count is cut
+// down to it, so that a 5-byte input announcing 65,535 cards costs what a few hundred do, while
+// a count beyond the file stays possible.
+inline Cardfile BoundedCardfile(const std::uint8_t* data, std::size_t size, std::size_t longest) {
+  const auto most_cards = static_cast<unsigned>(longest / format::kIndexEntrySize);
+  std::vector<std::uint8_t> bytes(data, data + std::min(size, longest));
+  if (bytes.size() >= format::kCardCountOffset + 2 &&
+      static_cast<unsigned>(bytes[format::kCardCountOffset] | bytes[format::kCardCountOffset + 1]
+                                                                  << 8) > most_cards) {
+    bytes[format::kCardCountOffset] = static_cast<std::uint8_t>(most_cards & 0xFF);
+    bytes[format::kCardCountOffset + 1] = static_cast<std::uint8_t>(most_cards >> 8);
+  }
+  return Cardfile(std::move(bytes));
+}
+
 // Answers every question alike and checks each call against the ones before it.
 class CheckingView final : public ImportView {
  public:
-  explicit CheckingView(Answer answer) : answer_(answer) {}
+  explicit CheckingView(Answer answer, bool shows_blocks = true)
+      : answer_(answer), shows_blocks_(shows_blocks) {}
 
   std::int64_t titles = 0;
   std::size_t last_title_size = 0;
@@ -83,9 +102,11 @@ class CheckingView final : public ImportView {
     }
   }
   void RecordBlockShown(std::string_view block) override {
+    PANDREL_FUZZ_CHECK(shows_blocks_);
     ++blocks;
     shown_blocks += block;
   }
+  bool ShowsRecordBlocks() const override { return shows_blocks_; }
   void UpdateProgress(std::int64_t total, std::int64_t current) override {
     PANDREL_FUZZ_CHECK(total >= 0 && total <= 65535);
     PANDREL_FUZZ_CHECK(current >= 0);
@@ -98,6 +119,7 @@ class CheckingView final : public ImportView {
 
  private:
   Answer answer_;
+  bool shows_blocks_;
   std::int64_t records_ = 0;
 };
 

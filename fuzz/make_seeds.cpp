@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(argv[2], error)) {
       if (entry.path().extension() != ".crd") continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      cardfiles["given-" + entry.path().stem().string()] = {std::istreambuf_iterator<char>(in),
-                                                             {}};
+      cardfiles["given-" + entry.path().stem().string()] = {std::istreambuf_iterator<char>(in), {}};
     }
   }
   bool written = true;

@@ -24,10 +24,10 @@ struct Run {
   std::vector<RunQuestion> questions;
 };
 
-Run Scan(const Cardfile& cardfile, Answer answer) {
+Run Scan(const Cardfile& cardfile, Answer answer, bool shows_blocks) {
   MemoryRecordStore records;
   ImportState state;
-  fuzz::CheckingView view(answer);
+  fuzz::CheckingView view(answer, shows_blocks);
   ImportContext context{records, state, view};
 
   const TitlePassResult titles = ImportTitles(cardfile, context);
@@ -35,7 +35,7 @@ Run Scan(const Cardfile& cardfile, Answer answer) {
 
   PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
   PANDREL_FUZZ_CHECK(state.CardsSaved == runs.RunsAccepted);
-  PANDREL_FUZZ_CHECK(view.blocks == 0 || view.blocks == runs.RunsAccepted);
+  PANDREL_FUZZ_CHECK(view.blocks == (shows_blocks ? runs.RunsAccepted : 0));
   PANDREL_FUZZ_CHECK(view.shown_blocks == runs.collected_display);
   const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, runs.RunsAccepted));
   PANDREL_FUZZ_CHECK(records.bytes().size() == record_count * format::kRecordSize);
@@ -66,10 +66,12 @@ bool SameQuestions(const std::vector<RunQuestion>& a, const std::vector<RunQuest
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Cardfile cardfile(std::vector<std::uint8_t>(data, data + size));
-  const Run yes = Scan(cardfile, Answer::Yes);
-  const Run no = Scan(cardfile, Answer::No);
-  const Run cancel = Scan(cardfile, Answer::Cancel);
+  // Three scans of each input, so a smaller input than the other targets take; only the first
+  // builds the record blocks, where the others would check the same code again.
+  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 2 << 10);
+  const Run yes = Scan(cardfile, Answer::Yes, true);
+  const Run no = Scan(cardfile, Answer::No, false);
+  const Run cancel = Scan(cardfile, Answer::Cancel, false);
 
   PANDREL_FUZZ_CHECK(SameQuestions(yes.questions, no.questions));
   PANDREL_FUZZ_CHECK(SameQuestions(yes.questions, cancel.questions));

@@ -9,8 +9,11 @@ struct CommandStreams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
-  // Questions of the manual import are asked only where someone can answer them.
+  // Answers typed at a terminal are echoed by the terminal itself; piped ones are echoed after
+  // their question, so that what was answered stays readable.
   bool in_is_terminal = false;
+  // Records are never written to a terminal.
+  bool out_is_terminal = false;
 };
 
 // The whole command: parses argv, converts or dumps, reports. Returns the exit code: 0 every

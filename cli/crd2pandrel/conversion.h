@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,23 +46,33 @@ struct SkippedAttachment {
   std::int64_t size = 0;
 };
 
+// How many questions a report keeps: a damaged Cardfile can ask one for every four bytes.
+inline constexpr std::size_t kKeptQuestions = 1000;
+
 struct ConversionRequest {
   std::filesystem::path input;
+  // When set, the Cardfile is read from it to its end, and `input` only names it.
+  std::istream* input_stream = nullptr;
   std::filesystem::path output;
+  // When set, the records are written to it once complete, and `output` is not used.
+  std::ostream* output_stream = nullptr;
   ImportMode mode = ImportMode::Automatic;
   bool replace = false;
-  bool keep_titles = true;  // into the report; only the JSON report shows them
+  bool keep_titles = true;     // into the report; only the JSON report shows them
+  bool keep_questions = true;  // the first kKeptQuestions of them, into the report
 };
 
 struct ConversionReport {
   Outcome outcome = Outcome::Error;
-  // UTF-8, line breaks as '\n': the reason of an error, or the program's own message text.
+  // UTF-8, one line or several separated by '\n': the reason of an error, or the program's own
+  // message text.
   std::string message;
   std::string message_title;  // the message box title that goes with `message`, if any
   std::int64_t card_count = 0;
   std::int64_t cards_saved = 0;
   std::vector<std::string> titles;  // the Cardfile's bytes, undecoded
-  std::vector<AskedQuestion> questions;
+  std::int64_t questions_asked = 0;
+  std::vector<AskedQuestion> questions;     // the first kKeptQuestions asked
   ImportMode mode = ImportMode::Automatic;  // the import that ran
   std::vector<CutText> cut_texts;
   std::vector<SkippedAttachment> skipped;
@@ -70,9 +81,10 @@ struct ConversionReport {
   std::optional<CardProblem> problem;
 };
 
-// Converts one Cardfile into a card record file with the same engine passes the windows run,
-// collecting the records in memory and writing them in one piece. Never throws for anything
-// the files can do; every failure comes back in the report.
+// Converts one Cardfile into a card record file with the same engine passes the windows run.
+// The records go into the output's temporary file as they are made, which takes the output's
+// name only when the import succeeded. Never throws for anything the files can do; every
+// failure comes back in the report.
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers);
 
 }  // namespace pandrel::cli

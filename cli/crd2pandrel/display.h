@@ -8,9 +8,15 @@
 namespace pandrel::cli {
 
 // Cardfile bytes as a terminal should show them: decoded in the Cardfile's code page to UTF-8,
-// CR LF, a lone CR and a lone LF each one line break, every other control character (0x00 among
-// them) left out, so that nothing in a Cardfile ends the text early or moves the cursor.
+// CR LF, a lone CR and a lone LF each one line break, tabs kept, 0x00 left out and every other
+// control character escaped (\033 for ESC, as `ls -b` writes it), so that nothing in a Cardfile
+// ends the text early or moves the cursor.
 std::string TerminalText(std::string_view bytes, const CodePage& code_page);
+
+// A file name, or a message that holds one, as a terminal should show it: UTF-8 kept, control
+// characters (line breaks among them) and bytes that are no UTF-8 escaped as `ls -b` does, a
+// backslash doubled, so that the name reads back unambiguously.
+std::string TerminalName(std::string_view name);
 
 // The program's own texts use a bare CR as their line break; a terminal needs LF.
 std::string WithLineBreaks(std::string_view text);

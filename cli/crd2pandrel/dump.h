@@ -13,4 +13,8 @@ namespace pandrel::cli {
 int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,
                    std::ostream& out, std::ostream& err);
 
+// The same for a card record file read from a stream to its end; `shown` names it in errors.
+int DumpRecordStream(std::istream& in, const std::filesystem::path& shown, bool json,
+                     const CodePage& code_page, std::ostream& out, std::ostream& err);
+
 }  // namespace pandrel::cli

@@ -1,16 +1,37 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
+#include <optional>
+
+#include "pandrel/file_moves.h"
 
 namespace pandrel::cli {
 
-// SIGINT, SIGTERM and SIGHUP remove a temporary output file being written, then end the
-// process as that signal would have.
+// Every catchable signal that would end the process (INT, TERM, HUP, QUIT, PIPE, ALRM, USR1,
+// USR2) removes a temporary output file being written, then ends the process as that signal
+// would have. SIGXFSZ is ignored, so that a file size limit fails the write ("File too large")
+// instead of killing the process. A signal the parent left ignored stays ignored.
 void InstallInterruptHandlers();
 
-// WriteFileAtomically, with its temporary file known to the interrupt handlers for as long as
-// it exists. Throws FileError.
-void WriteOutputFile(const std::filesystem::path& target, std::string_view bytes, bool replace);
+// A PendingFile whose temporary file the interrupt handlers know of for as long as it exists.
+class GuardedOutput {
+ public:
+  // Throws FileError naming the target.
+  explicit GuardedOutput(const std::filesystem::path& target);
+  ~GuardedOutput();
+  GuardedOutput(const GuardedOutput&) = delete;
+  GuardedOutput& operator=(const GuardedOutput&) = delete;
+
+  int fd() const noexcept { return file_->fd(); }
+  // PendingFile::Publish. Throws FileError naming the target.
+  void Publish(bool replace);
+
+ private:
+  std::optional<PendingFile> file_;
+};
+
+// An open file without a name in `folder`, which the system removes when it is closed or the
+// process ends, however it ends. Throws FileError naming the folder.
+int CreateUnnamedFile(const std::filesystem::path& folder);
 
 }  // namespace pandrel::cli

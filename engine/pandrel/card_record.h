@@ -58,6 +58,39 @@ class ScratchRecordFile final : public RecordStore {
   std::filesystem::path path_;
 };
 
+// The command's store: the records of an import written into an open file as they are made. The
+// latest records are gathered in memory, at most `buffer_bytes` of them, and written out in one
+// piece, so that memory stays the same whatever the number of records.
+class RecordFileWriter final : public RecordStore {
+ public:
+  static constexpr std::size_t kDefaultBufferBytes = 16 << 20;
+
+  // `fd` is the open file, read and written at the records' offsets; `reported` is the file that
+  // errors name. Neither is owned.
+  RecordFileWriter(int fd, std::filesystem::path reported,
+                   std::size_t buffer_bytes = kDefaultBufferBytes);
+
+  // Empties the file.
+  void Clear() override;
+  void Reserve(std::int64_t records) override;
+  TitleField ReadTitle(std::int64_t record_number) override;
+  void Write(std::int64_t record_number, const CardRecord& record) override;
+  // Writes out what is gathered; the file then holds every record. Throws FileError.
+  void Flush();
+
+ private:
+  std::int64_t Gathered() const noexcept {
+    return static_cast<std::int64_t>(gathered_.size() / format::kRecordSize);
+  }
+
+  int fd_;
+  std::filesystem::path reported_;
+  std::size_t buffer_bytes_;
+  // Consecutive records from first_gathered_ on, none of them written to the file yet.
+  std::string gathered_;
+  std::int64_t first_gathered_ = 1;
+};
+
 class MemoryRecordStore final : public RecordStore {
  public:
   void Clear() override { bytes_.clear(); }

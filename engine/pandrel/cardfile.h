@@ -47,6 +47,7 @@ class CardfileReader {
 // True when the file begins with "MGC" (spaces around the first three bytes ignored, bytes past
 // the end of a short file counted as 0). Throws FileError when the file cannot be read.
 bool CheckCardfileSignature(const std::filesystem::path& path);
+bool CheckCardfileSignature(const Cardfile& cardfile);
 
 // The number of cards the index announces: the 16-bit little-endian count after the signature.
 std::int64_t ReadCardCount(const Cardfile& cardfile);

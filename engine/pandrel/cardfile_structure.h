@@ -90,6 +90,8 @@ struct StructureImportOutcome {
 // store fails.
 StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context);
+// The same on a Cardfile already read, e.g. from a stream.
+StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context);
 
 // "Card 3 "Insurance" cannot be read: its text runs past the end of the file", with the title's
 // bytes as they stand; the caller decodes the whole for display.

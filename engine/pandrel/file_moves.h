@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace pandrel {
@@ -12,6 +13,41 @@ void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem:
 
 // Deletes a file; a missing one is an error like any other. Throws FileError.
 void RemoveFile(const std::filesystem::path& path);
+
+// A file being written under a hidden temporary name beside its target, which takes the
+// target's name only once it is complete. The temporary name is the target's with a dot before
+// and a random suffix after, shortened where that would be longer than the target's own name
+// and longer than a name or path may be: every valid target has a valid temporary beside it.
+class PendingFile {
+ public:
+  // Creates the empty temporary file, with the mode a new file gets. `on_temporary` learns its
+  // path before anything is written, so an interrupted caller can remove it. Throws FileError
+  // naming the target.
+  explicit PendingFile(std::filesystem::path target,
+                       void (*on_temporary)(const char* path) = nullptr);
+  // A temporary file that was not published is removed.
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int fd() const noexcept { return fd_; }
+  const std::filesystem::path& target() const noexcept { return target_; }
+  const std::string& temporary() const noexcept { return temporary_; }
+
+  // Flushes the file to disk, closes it and gives it the target's name. An existing target is
+  // kept (FileError) unless `replace` is set. Throws FileError naming the target.
+  void Publish(bool replace);
+
+ private:
+  std::filesystem::path target_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool published_ = false;
+};
+
+// The hidden name a PendingFile for `target` starts from, with "XXXXXX" where the random
+// characters go.
+std::string TemporaryNamePattern(const std::filesystem::path& target);
 
 // Writes a whole file or nothing: the bytes go to a hidden temporary file beside the target,
 // are flushed, and only then take the target's name. An existing target is kept (FileError)

@@ -62,8 +62,10 @@ RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position)
 std::string_view TrimSpaces(std::string_view text);
 
 // Every import starts clean: no count and no record left from earlier work, so its texts land
-// beside its own titles. Returns the Cardfile, read whole. Throws FileError.
-Cardfile StartImport(const std::filesystem::path& cardfile_path, ImportContext& context);
+// beside its own titles. An import of a file clears before it reads the Cardfile, as the buttons
+// did; StartImport clears and takes room for every card the Cardfile announces.
+void ClearImport(ImportContext& context);
+void StartImport(const Cardfile& cardfile, ImportContext& context);
 
 // A whole import as the buttons run it between their preparation and their completion: a fresh
 // record store and count, the title pass and the text pass. Throws FileError when the Cardfile
@@ -75,6 +77,8 @@ struct AutomaticImportOutcome {
 };
 AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context);
+// The same on a Cardfile already read, e.g. from a stream.
+AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context);
 
 struct ManualImportOutcome {
   TitlePassResult titles;
@@ -82,5 +86,6 @@ struct ManualImportOutcome {
 };
 ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
                                     ImportContext& context);
+ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context);
 
 }  // namespace pandrel

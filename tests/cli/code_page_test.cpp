@@ -68,7 +68,8 @@ TEST_P(CyrillicCardfileShown, InCyrillicWithItsBytesKept) {
   // In the terminal, too.
   const CommandResult asked = Run({"-m", "-f", cardfile.string()}, "y\n", /*in_is_terminal=*/true);
   ASSERT_EQ(asked.exit_code, 0) << asked.err;
-  EXPECT_NE(asked.err.find("\nStarting here>Щи!<Ending here\n"), std::string::npos) << asked.err;
+  EXPECT_NE(asked.err.find("crd2pandrel: Starting here>Щи!<Ending here\n"), std::string::npos)
+      << asked.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

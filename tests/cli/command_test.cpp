@@ -1,16 +1,24 @@
 // crd2pandrel run in-process: what it writes, where, and what it refuses.
 
+#include "crd2pandrel/command.h"
+
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "crd2pandrel/display.h"
+#include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 
 namespace pandrel::testing {
@@ -233,7 +241,7 @@ TEST(ExistingOutput, OneRunNeverWritesTheSameOutputTwice) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(Mismatch, IsReportedWithTheWindowsMessageAndWritesNothing) {
+TEST(Mismatch, IsReportedWithWhatToDoOnTheCommandLineAndWritesNothing) {
   TempFolder folder;
   // An empty text gives no text: the third card's text lands in record 2 and one is missing.
   const fs::path cardfile = folder.Write(
@@ -242,9 +250,10 @@ TEST(Mismatch, IsReportedWithTheWindowsMessageAndWritesNothing) {
 
   const CommandResult plain = RunInProcess({cardfile.string()});
   EXPECT_EQ(plain.exit_code, 1);
-  EXPECT_EQ(plain.err, "crd2pandrel: " + cardfile.string() +
-                           ": Pandrel Import: A long record has caused an error in the import "
-                           "process\nClick cancel and use manual import\n");
+  const std::string named = "crd2pandrel: " + cardfile.string() + ": ";
+  EXPECT_EQ(plain.err, named + "A long record has caused an error in the import process\n" + named +
+                           "convert it with --manual, which reads it byte by byte, or with "
+                           "--structure, which reads it by its index (--check tells which)\n");
   EXPECT_EQ(plain.out, "");
 
   const CommandResult json = RunInProcess({"--json", cardfile.string()});
@@ -253,8 +262,9 @@ TEST(Mismatch, IsReportedWithTheWindowsMessageAndWritesNothing) {
   EXPECT_EQ(line["outcome"], "failure");
   EXPECT_EQ(line["written"], false);
   EXPECT_EQ(line["message"],
-            "A long record has caused an error in the import process\nClick cancel and use "
-            "manual import");
+            "A long record has caused an error in the import process\nconvert it with --manual, "
+            "which reads it byte by byte, or with --structure, which reads it by its index "
+            "(--check tells which)");
   EXPECT_EQ(line["message_title"], "Pandrel Import");
   EXPECT_EQ(line["card_count"], 3);
   EXPECT_EQ(line["cards_saved"], 2);
@@ -432,28 +442,45 @@ TEST_P(WrongUsage, ExitsWithTwoAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, WrongUsage,
-    ::testing::Values(UsageCase{"nothing", {}}, UsageCase{"unknown_option", {"--bogus", "{in}"}},
-                      UsageCase{"answer_without_manual", {"-a", "yes", "{in}"}},
-                      UsageCase{"unknown_answer", {"-m", "-a", "maybe", "{in}"}},
-                      UsageCase{"output_without_path", {"{in}", "-o"}},
-                      UsageCase{"output_empty", {"{in}", "-o", ""}},
-                      UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}},
-                      UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
-                      UsageCase{"unknown_codepage", {"--codepage", "utf-8", "{in}"}},
-                      UsageCase{"codepage_without_name", {"{in}", "--codepage"}},
-                      UsageCase{"codepage_empty", {"{in}", "--codepage", ""}},
-                      UsageCase{"several_into_a_missing_folder",
-                                {"{in}", "{in}", "-o", "{dir}/missing"}}),
+    ::testing::Values(
+        UsageCase{"nothing", {}}, UsageCase{"unknown_option", {"--bogus", "{in}"}},
+        UsageCase{"answer_without_manual", {"-a", "yes", "{in}"}},
+        UsageCase{"unknown_answer", {"-m", "-a", "maybe", "{in}"}},
+        UsageCase{"output_without_path", {"{in}", "-o"}},
+        UsageCase{"output_empty", {"{in}", "-o", ""}},
+        UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}},
+        UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
+        UsageCase{"unknown_codepage", {"--codepage", "utf-8", "{in}"}},
+        UsageCase{"codepage_without_name", {"{in}", "--codepage"}},
+        UsageCase{"codepage_empty", {"{in}", "--codepage", ""}},
+        UsageCase{"several_into_a_missing_folder", {"{in}", "{in}", "-o", "{dir}/missing"}},
+        UsageCase{"standard_input_twice", {"-", "-", "-o", "{dir}/x.pandrel"}},
+        UsageCase{"standard_input_among_others", {"{in}", "-", "-o", "{dir}"}},
+        UsageCase{"standard_input_into_a_folder", {"-", "-o", "{dir}"}},
+        UsageCase{"standard_output_for_several", {"{in}", "{in}", "-o", "-"}},
+        UsageCase{"json_and_records_on_standard_output", {"--json", "{in}", "-o", "-"}},
+        UsageCase{"json_and_standard_input_alone", {"--json", "-"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Usage, HelpAndVersion) {
+TEST(Usage, HelpInTheUsualLayoutWithin80Columns) {
   const CommandResult help = RunInProcess({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* expected : {"Usage: crd2pandrel [OPTIONS]", "--output", "--manual", "--answer",
-                               "--force", "--json", "--dump", "trimmed"}) {
+  EXPECT_EQ(help.out.rfind("Usage: crd2pandrel [OPTIONS] CARDFILE...\n", 0), 0u) << help.out;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  for (const char* expected :
+       {"\n  -o, --output PATH ", "\n  -m, --manual ", "\n  -a, --answer ANSWER",
+        "\n  -f, --force ", "\n  --json ", "\n  --dump FILE ", "\n  -h, --help ", "\n  --version ",
+        "trimmed", "\nExit status:\n  0  ", "\n  1  ", "\n  2  wrong usage\n"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
   }
+  EXPECT_EQ(help.out.find("Excludes"), std::string::npos) << "constraints are said once, by --dump";
+  EXPECT_EQ(help.err, "");
+}
 
+TEST(Usage, VersionWithTheLicence) {
   const CommandResult version = RunInProcess({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "crd2pandrel " PANDREL_VERSION
@@ -557,10 +584,13 @@ TEST_P(TerminalQuestions, AreAskedAndAnsweredAsTyped) {
   }
   EXPECT_EQ(answers, c.answers);
   const std::string run_end = std::to_string(static_cast<std::int64_t>(bytes.find("ab\x80")) + 4);
-  EXPECT_NE(result.err.find("Pandrel Manual Import: byte  " + run_end +
-                            "\nIs the follwing text a valid record\n\nStarting here>ab\xE2\x82\xAC"
-                            "<Ending here\n"),
-            std::string::npos)
+  EXPECT_EQ(result.err.rfind("crd2pandrel: " + cardfile.string() +
+                                 ": Pandrel Manual Import: byte  " + run_end +
+                                 "\ncrd2pandrel: Is the follwing text a valid record\ncrd2pandrel:"
+                                 "\ncrd2pandrel: Starting here>ab\xE2\x82\xAC<Ending here\n"
+                                 "crd2pandrel: Yes, No or Cancel? [Y/n/c] ",
+                             0),
+            0u)
       << result.err;
 }
 
@@ -573,18 +603,46 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"end_of_input", "", {"cancel"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(TerminalQuestions, NobodyIsAskedWhenInputIsNoTerminal) {
+TEST(PipedAnswers, AreReadLikeTypedOnesAndEchoedAndTheirEndIsSaidOnce) {
   TempFolder folder;
-  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  // Runs of 4 ("abc", "xyz") and 6 ("hello"), asked about in that order, in two Cardfiles: the
+  // input's end is said once for the whole run.
+  const fs::path first = folder.Write("first.crd", CardfileBuilder()
+                                                       .Card("Alpha", "a long text here")
+                                                       .Card("Beta", "abc")
+                                                       .Card("Gamma", "hello")
+                                                       .Build());
+  const fs::path second =
+      folder.Write("second.crd", CardfileBuilder().Card("Delta", "xyz").Build());
 
-  const CommandResult result =
-      RunInProcess({"--json", "-m", cardfile.string()}, "y\ny\n", /*in_is_terminal=*/false);
+  const CommandResult result = RunInProcess({"--json", "-m", first.string(), second.string()},
+                                            "y\nwhat\nN\n", /*in_is_terminal=*/false);
 
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto line = JsonLines(result.out).at(0);
-  for (const auto& question : line["questions"]) EXPECT_EQ(question["answer"], "cancel");
-  EXPECT_EQ(line["cards_saved"], 2);
-  EXPECT_EQ(result.err, "");
+  const auto lines = JsonLines(result.out);
+  ASSERT_EQ(lines.size(), 2u);
+  std::vector<std::string> answers;
+  for (const auto& line : lines) {
+    for (const auto& question : line["questions"]) answers.push_back(question["answer"]);
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"yes", "no", "cancel"}));
+  EXPECT_NE(result.err.find("[Y/n/c] y\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[Y/n/c] what\ncrd2pandrel: answer y (yes), n (no) or c (cancel)\n"),
+            std::string::npos)
+      << result.err;
+  const std::string ended = "the input has ended";
+  const std::size_t at = result.err.find(ended);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find(ended, at + 1), std::string::npos) << "said once";
+  EXPECT_EQ(result.err.find("Pandrel Manual Import", at), std::string::npos)
+      << "nothing is asked once the input has ended";
+  std::istringstream err(result.err);
+  for (std::string line; std::getline(err, line);) {
+    EXPECT_EQ(line.rfind("crd2pandrel:", 0), 0u) << line;
+  }
+  // Yes takes "abc", No drops "hello", Cancel drops "xyz" as too short.
+  EXPECT_EQ(lines[0]["cards_saved"], 2);
+  EXPECT_EQ(lines[1]["cards_saved"], 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,6 +729,216 @@ TEST(Dump, NamesAFileItCannotRead) {
 
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "crd2pandrel: " + missing.string() + ": No such file or directory\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(StandardStreams, ReadTheCardfileAndWriteTheRecordsForAPipeline) {
+  TempFolder folder;
+  const std::string bytes = QuestionCardfile();
+  const fs::path cardfile = folder.Write("cards.crd", bytes);
+  const std::string expected = ImportTheWindowsWay(cardfile, ImportMode::Automatic).bytes;
+
+  // `cat cards.crd | crd2pandrel -o - -`, and without -o, where standard output is the default.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-o", "-", "-"}, std::vector<std::string>{"-"}}) {
+    const CommandResult converted = RunInProcess(args, bytes);
+    ASSERT_EQ(converted.exit_code, 0) << converted.err;
+    EXPECT_TRUE(converted.out == expected) << "standard output holds exactly the records";
+    EXPECT_EQ(converted.err, "");
+  }
+  // `crd2pandrel -o - cards.crd | crd2pandrel --dump -`
+  const CommandResult from_file = RunInProcess({"-o", "-", cardfile.string()});
+  ASSERT_EQ(from_file.exit_code, 0) << from_file.err;
+  EXPECT_TRUE(from_file.out == expected);
+  const CommandResult dumped = RunInProcess({"--dump", "-"}, from_file.out);
+  EXPECT_EQ(dumped.exit_code, 0) << dumped.err;
+  EXPECT_EQ(dumped.out,
+            "Record 1\n  Title: Alpha\n  Text:  e psrk xi|x livi\n"
+            "Record 2\n  Title: Beta\n  Text:  efg\n"
+            "Record 3\n  Title: Gamma\n  Text:  lipps\n");
+  EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"}) << "no file named -";
+}
+
+TEST(StandardStreams, AreNamedInErrorsAndRecordsNeverGoToATerminal) {
+  const CommandResult not_a_cardfile = RunInProcess({"-"}, "no signature");
+  EXPECT_EQ(not_a_cardfile.exit_code, 1);
+  EXPECT_EQ(not_a_cardfile.err, "crd2pandrel: standard input: Not a Windows 3.1 cardfile\n");
+  EXPECT_EQ(not_a_cardfile.out, "");
+
+  const std::vector<const char*> argv{"crd2pandrel", "-", nullptr};
+  std::istringstream in(QuestionCardfile());
+  std::ostringstream out, err;
+  const cli::CommandStreams terminal{in, out, err, false, /*out_is_terminal=*/true};
+  EXPECT_EQ(cli::RunCommand(2, argv.data(), terminal), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "crd2pandrel: standard input: the records are not written to a terminal: redirect "
+            "standard output or give --output\n");
+
+  const CommandResult manual = RunInProcess({"-m", "-o", "-", "-"}, QuestionCardfile());
+  EXPECT_EQ(manual.exit_code, 0);
+  EXPECT_NE(manual.err.find("the input has ended"), std::string::npos)
+      << "the Cardfile took all of standard input, so its questions are answered cancel";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct KindCase {
+  const char* name;
+  std::function<bool(const fs::path&)> make;  // false where this machine cannot make it
+  std::string kind;
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ForcedOntoSomethingElse : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(ForcedOntoSomethingElse, IsRefusedWithWhatItIs) {
+  const KindCase& c = GetParam();
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  const fs::path output = folder.path() / "cards.pandrel";
+  if (!c.make(output)) GTEST_SKIP() << "cannot make " << c.kind << " here";
+  struct stat before {};
+  ASSERT_EQ(::lstat(output.c_str(), &before), 0);
+
+  const CommandResult result = RunInProcess({"--force", cardfile.string()});
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "crd2pandrel: " + cardfile.string() + ": " + output.string() + " is " +
+                            c.kind + ", which is never replaced\n");
+  struct stat after {};
+  ASSERT_EQ(::lstat(output.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+}
+
+bool MakeSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.native().size() >= sizeof address.sun_path) return false;
+  std::copy(path.native().begin(), path.native().end(), address.sun_path);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForcedOntoSomethingElse,
+    ::testing::Values(
+        // The device of `mknod f c 1 7`, /dev/full's numbers; making one needs root.
+        KindCase{"device",
+                 [](const fs::path& p) {
+                   return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+                 },
+                 "a character device"},
+        KindCase{"named_pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+                 "a named pipe"},
+        KindCase{"socket", MakeSocket, "a socket"},
+        KindCase{"folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ExistingOutput, ALinkIsReplacedAsALinkWithForce) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  const fs::path pointed = folder.Write("pointed.txt", "untouched");
+  fs::create_symlink(pointed, folder.path() / "cards.pandrel");
+
+  const CommandResult result = RunInProcess({"-f", cardfile.string()});
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(fs::is_symlink(folder.path() / "cards.pandrel"));
+  EXPECT_EQ(ReadFile(folder.path() / "cards.pandrel"),
+            ImportTheWindowsWay(cardfile, ImportMode::Automatic).bytes);
+  EXPECT_EQ(ReadFile(pointed), "untouched");
+}
+
+TEST(LongOutputName, AnyValidNameIsWrittenWithoutATemporaryLeftBehind) {
+  TempFolder folder;
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
+  for (const std::size_t length : {240u, 248u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const fs::path output = folder.path() / std::string(length, 'n');
+
+    const CommandResult result = RunInProcess({"-o", output.string(), cardfile.string()});
+
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(output), ImportTheWindowsWay(cardfile, ImportMode::Automatic).bytes);
+    EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ManualJson, KeepsTheFirstThousandQuestionsAndSaysHowManyMore) {
+  TempFolder folder;
+  // A header of no cards, then 1,500 runs of 4: 1,500 questions.
+  std::string bytes("MGC\0\0", 5);
+  for (int i = 0; i < 1500; ++i) bytes += std::string("abc\0", 4);
+  const fs::path cardfile = folder.Write("runs.crd", bytes);
+
+  const CommandResult result = RunInProcess({"--json", "-m", "-a", "yes", cardfile.string()});
+
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto line = JsonLines(result.out).at(0);
+  EXPECT_EQ(line["questions_asked"], 1500);
+  EXPECT_EQ(line["questions_left_out"], 500);
+  ASSERT_EQ(line["questions"].size(), 1000u);
+  EXPECT_EQ(line["questions"][999]["position"], 5 + 4 * 1000);
+  EXPECT_EQ(line["cards_saved"], 1500);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(TerminalName, EscapesControlCharactersAndStrayBytesAsLsDoes) {
+  struct Row {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Row> rows = {
+      {"plain.crd", "plain.crd"},
+      {"\x1b]0;HI\a.crd", "\\033]0;HI\\a.crd"},
+      {"two\nlines\r\t", "two\\nlines\\r\\t"},
+      {"back\\slash", "back\\\\slash"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+      {"stray\xE9"
+       "byte",
+       "stray\\351byte"},
+      {"c1\xC2\x9B[2J", "c1\\302\\233[2J"},  // CSI, a C1 control
+      {"del\x7F", "del\\177"},
+      {"cut\xE2\x82", "cut\\342\\202"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(cli::TerminalName(row.name), row.shown) << row.name;
+}
+
+TEST(TerminalText, EscapesControlCharactersOfACardfileButKeepsItsLines) {
+  const CodePage western = *CodePage::Named("1252");
+  EXPECT_EQ(cli::TerminalText("a\x1b[31mred\r\nnext\rline\tend\x07\0", western),
+            "a\\033[31mred\nnext\nline\tend\\a");
+  EXPECT_EQ(cli::TerminalText("\x81\x80", western), "\\201\xE2\x82\xAC")
+      << "undefined in Windows-1252";
+}
+
+TEST(HostileNames, ReachTheTerminalEscapedAndTheJsonExact) {
+  TempFolder folder;
+  const std::string hostile = "\x1b]0;HI\a";
+  const fs::path cardfile = folder.Write(hostile + ".crd", QuestionCardfile());
+  const fs::path bad = folder.Write(hostile + "bad.crd", "no signature");
+  const std::string shown_folder = cli::TerminalName(folder.path().string());
+
+  const CommandResult text = RunInProcess({cardfile.string(), bad.string()});
+  EXPECT_EQ(text.out, shown_folder + "/\\033]0;HI\\a.crd -> " + shown_folder +
+                          "/\\033]0;HI\\a.pandrel: 3 Cards\n");
+  EXPECT_EQ(text.err,
+            "crd2pandrel: " + shown_folder + "/\\033]0;HI\\abad.crd: Not a Windows 3.1 cardfile\n");
+
+  const CommandResult json = RunInProcess({"--json", "-f", cardfile.string()});
+  EXPECT_EQ(JsonLines(json.out).at(0)["input"], cardfile.string());
+  EXPECT_EQ(JsonLines(json.out).at(0)["output"], (folder.path() / (hostile + ".pandrel")).string());
 }
 
 }  // namespace

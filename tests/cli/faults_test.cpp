@@ -48,8 +48,8 @@ struct Finished {
   std::string err;
 };
 
-// Runs the built command with at most `file_size` bytes per file it writes (SIGXFSZ ignored, so
-// a longer write fails as on a full disk), killed after `deadline`.
+// Runs the built command with at most `file_size` bytes per file it writes, killed after
+// `deadline`. SIGXFSZ is left as the shell leaves it: the command must not die of it.
 Finished RunLimited(const std::vector<std::string>& args, const fs::path& capture,
                     std::optional<rlim_t> file_size = std::nullopt,
                     std::chrono::seconds deadline = std::chrono::seconds(180)) {
@@ -64,7 +64,7 @@ Finished RunLimited(const std::vector<std::string>& args, const fs::path& captur
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (file_size) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, SIG_DFL);
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = *file_size;
@@ -176,6 +176,14 @@ std::string RunOnIndex() {
   return bytes;
 }
 
+// No cards, then 100 MB of runs of 4 ("abc" and its zero byte): 26 million questions.
+std::string OneHundredMegabytesOfQuestions() {
+  std::string bytes("MGC\0\0", 5);
+  bytes.reserve(bytes.size() + (100 << 20));
+  while (bytes.size() + 4 <= (100 << 20) + 5) bytes.append("abc\0", 4);
+  return bytes;
+}
+
 // One card, then a text of 100 MB that no zero byte ends.
 std::string OneHundredMegabyteText() {
   std::string bytes = CardfileBuilder().Card("Huge", "").Build();
@@ -219,11 +227,11 @@ TEST_P(HugeCardfile, EndsInTimeWithMemoryInProportionToTheFiles) {
     EXPECT_NE(finished.err, "");
   }
   if (kSanitized) return;
-  // What the command must hold: the Cardfile, and the records until they are written.
-  const std::size_t files = fs::file_size(cardfile) + written;
-  EXPECT_LE(finished.peak_bytes, 4 * files + (64 << 20))
-      << "peak of " << (finished.peak_bytes >> 20) << " MB for " << (files >> 20)
-      << " MB in and out";
+  // What the command may hold: the Cardfile and 64 MB, whatever the records and questions.
+  const std::size_t input = fs::file_size(cardfile);
+  EXPECT_LE(finished.peak_bytes, input + (64 << 20))
+      << "peak of " << (finished.peak_bytes >> 20) << " MB for " << (input >> 20) << " MB in, "
+      << (written >> 20) << " MB out";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
         HugeCase{"hundred_megabyte_text", OneHundredMegabyteText, {}, 1},
         HugeCase{"hundred_megabyte_text_manual", OneHundredMegabyteText, {"-m"}, 0},
         HugeCase{"hundred_megabytes_of_noise", OneHundredMegabytesOfNoise, {}, 1},
-        HugeCase{"hundred_megabytes_of_noise_manual", OneHundredMegabytesOfNoise, {"-m"}, 0}),
+        HugeCase{"hundred_megabytes_of_noise_manual", OneHundredMegabytesOfNoise, {"-m"}, 0},
+        HugeCase{"hundred_megabytes_of_questions", OneHundredMegabytesOfQuestions, {"-m"}, 0},
+        HugeCase{"hundred_megabytes_of_questions_json",
+                 OneHundredMegabytesOfQuestions,
+                 {"-m", "--json"},
+                 0},
+        // A million records of 332 bytes: 330 MB written as they come, not kept.
+        HugeCase{"a_million_runs_taken",
+                 [] { return OneHundredMegabytesOfQuestions().substr(0, 4 << 20); },
+                 {"-m", "-a", "yes"},
+                 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "cardfile_builder.h"
@@ -57,6 +58,78 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"help", {"--help"}, 0, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A command line through the shell, as a user types it: its exit status and what it wrote to
+// standard error.
+struct ShellRun {
+  int exit_code = -1;
+  std::string err;
+};
+
+ShellRun Shell(const std::string& line, const fs::path& folder) {
+  const fs::path err = folder / "shell.err";
+  const std::string command = "cd '" + folder.string() + "' && B='" CRD2PANDREL_PATH "' && (" +
+                              line + ") 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ShellRun run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadFile(err);
+  fs::remove(err);
+  return run;
+}
+
+TEST(Binary, RunsInAPipeline) {
+  TempFolder folder;
+  const fs::path cardfile =
+      folder.Write("cards.crd", CardfileBuilder().Card("Alpha", "one").Card("Beta", "two").Build());
+
+  const ShellRun run = Shell("cat cards.crd | $B -o - - | $B --dump - > dumped", folder.path());
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(folder.path() / "dumped"),
+            "Record 1\n  Title: Alpha\n  Text:  sri\nRecord 2\n  Title: Beta\n  Text:  x{s\n");
+}
+
+struct FullOutputCase {
+  const char* name;
+  std::string line;  // run in the test's folder, which holds cards.crd
+  std::string err;   // what standard error must say
+};
+void PrintTo(const FullOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StandardOutputFull : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(StandardOutputFull, FailsNamingStandardOutput) {
+  TempFolder folder;
+  folder.Write("cards.crd", CardfileBuilder().Card("Alpha", "one").Build());
+
+  const ShellRun run = Shell(GetParam().line, folder.path());
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, StandardOutputFull,
+    ::testing::Values(
+        FullOutputCase{"help", "$B --help >/dev/full",
+                       "crd2pandrel: standard output: No space left on device\n"},
+        FullOutputCase{"version", "$B --version >/dev/full",
+                       "crd2pandrel: standard output: No space left on device\n"},
+        FullOutputCase{"report", "$B -o out.pandrel cards.crd >/dev/full",
+                       "crd2pandrel: standard output: No space left on device\n"},
+        FullOutputCase{"records", "$B -o - cards.crd >/dev/full",
+                       "crd2pandrel: cards.crd: cannot write standard output: No space left on "
+                       "device\n"},
+        FullOutputCase{"dump",
+                       "$B -o out.pandrel cards.crd >/dev/null && $B --dump out.pandrel "
+                       ">/dev/full",
+                       "crd2pandrel: standard output: No space left on device\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(Binary, KeepsReportAndErrorsApart) {
   TempFolder folder;
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "text").Build());
@@ -71,26 +144,25 @@ TEST(Binary, KeepsReportAndErrorsApart) {
   EXPECT_EQ(lines[1]["outcome"], "success");
 }
 
-TEST(Binary, AnswersCancelWhenStandardInputIsNoTerminal) {
+TEST(Binary, AnswersTheQuestionsFromAPipe) {
   TempFolder folder;
-  // Runs of 4 ("abc") and 6 ("hello"): Cancel drops the first and takes the second, where the
-  // piped "y" would have taken both.
+  // Runs of 4 ("abc") and 6 ("hello"): the piped "y" takes both, where Cancel would have dropped
+  // the first.
   const fs::path cardfile = folder.Write("cards.crd", CardfileBuilder()
                                                           .Card("Alpha", "a long text here")
                                                           .Card("Beta", "abc")
                                                           .Card("Gamma", "hello")
                                                           .Build());
 
-  const CommandResult result = RunBinary({"--json", "-m", cardfile.string()}, "y\ny\ny\n");
+  const CommandResult result = RunBinary({"--json", "-m", cardfile.string()}, "y\ny\n");
 
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto line = JsonLines(result.out).at(0);
   ASSERT_EQ(line["questions"].size(), 2u);
-  for (const auto& question : line["questions"]) EXPECT_EQ(question["answer"], "cancel");
-  EXPECT_EQ(line["cards_saved"], 2);
-  EXPECT_EQ(result.err, "") << "nothing may be asked";
+  for (const auto& question : line["questions"]) EXPECT_EQ(question["answer"], "yes");
+  EXPECT_EQ(line["cards_saved"], 3);
   EXPECT_EQ(ReadFile(folder.path() / "cards.pandrel"),
-            ImportTheWindowsWay(cardfile, cli::ImportMode::Manual, Answer::Cancel).bytes);
+            ImportTheWindowsWay(cardfile, cli::ImportMode::Manual, Answer::Yes).bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,7 +291,14 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, Interrupted,
     ::testing::Values(InterruptCase{"sigint_while_writing", SIGINT, Moment::WhileWriting, false},
                       InterruptCase{"sigterm_while_writing", SIGTERM, Moment::WhileWriting, false},
+                      InterruptCase{"sighup_while_writing", SIGHUP, Moment::WhileWriting, false},
+                      InterruptCase{"sigquit_while_writing", SIGQUIT, Moment::WhileWriting, false},
+                      InterruptCase{"sigpipe_while_writing", SIGPIPE, Moment::WhileWriting, false},
+                      InterruptCase{"sigalrm_while_writing", SIGALRM, Moment::WhileWriting, false},
+                      InterruptCase{"sigusr1_while_writing", SIGUSR1, Moment::WhileWriting, false},
+                      InterruptCase{"sigusr2_while_writing", SIGUSR2, Moment::WhileWriting, false},
                       InterruptCase{"sigint_while_replacing", SIGINT, Moment::WhileWriting, true},
+                      InterruptCase{"sigquit_while_replacing", SIGQUIT, Moment::WhileWriting, true},
                       InterruptCase{"sigint_during_the_import", SIGINT, Moment::DuringTheImport,
                                     true}),
     [](const auto& row) { return std::string(row.param.name); });

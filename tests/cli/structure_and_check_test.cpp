@@ -65,6 +65,28 @@ TEST(StructureCommand, ObjectCardfileConvertsByDefaultAndReportsWhatItSkippedAnd
                 R"({"card":2,"title":"House","kind":"linked object","class":"PBrush","size":88})"));
 }
 
+// With the records on standard output, what was skipped or cut is said on standard error, where it
+// cannot mix with them.
+TEST(StructureCommand, OnStandardOutputTheNotesGoToStandardError) {
+  const CommandResult result = RunInProcess({"-o", "-", "-"}, ObjectCardfile());
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const WindowsImport windows = [] {
+    TempFolder folder;
+    return ImportTheWindowsWay(folder.Write("objects.crd", ObjectCardfile()),
+                               ImportMode::Structure);
+  }();
+  EXPECT_EQ(result.out, windows.bytes);
+  EXPECT_EQ(
+      result.err,
+      "crd2pandrel: standard input: card 1 \"Garden\": embedded object (PBrush) of 90 bytes "
+      "skipped\n"
+      "crd2pandrel: standard input: card 2 \"House\": linked object (PBrush) of 88 bytes "
+      "skipped\n"
+      "crd2pandrel: standard input: card 4 \"Signature\": static object (DIB) of 46 bytes "
+      "skipped\n"
+      "crd2pandrel: standard input: record 5 \"Guests\": text of 360 characters cut to 300\n");
+}
+
 TEST(StructureCommand, ReadsMgcPicturesAndLongTextsThatTheAutomaticImportCannot) {
   TempFolder folder;
   const fs::path input = folder.Write("pictures.crd", PictureCardfile());

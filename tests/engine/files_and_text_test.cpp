@@ -155,6 +155,28 @@ TEST_P(WriteOverExisting, ReplacesOnlyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Replace, WriteOverExisting, ::testing::Values(false, true));
 
+TEST(WriteFileAtomically, AnyNameTheFolderTakesHasATemporaryNameItTakesToo) {
+  const TempFolder folder;
+  for (const std::size_t length : {1u, 8u, 9u, 200u, 247u, 248u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const std::string pattern = TemporaryNamePattern(folder.path() / name);
+    EXPECT_EQ(pattern.front(), '.') << "hidden";
+    EXPECT_TRUE(pattern.ends_with(".XXXXXX")) << pattern;
+    EXPECT_LE(pattern.size(), std::max<std::size_t>(length, 255)) << pattern;
+    if (length <= 247) {
+      EXPECT_EQ(pattern, "." + name + ".XXXXXX");
+    }
+
+    g_temporary.clear();
+    WriteFileAtomically(folder.path() / name, "records", false, RememberTemporary);
+    EXPECT_EQ(ReadFile(folder.path() / name), "records");
+    EXPECT_EQ(fs::path(g_temporary).filename().string().size(), pattern.size());
+    fs::remove(folder.path() / name);
+  }
+  EXPECT_TRUE(Names(folder.path()).empty());
+}
+
 TEST(WriteFileAtomically, AMissingFolderFailsWithoutCreatingAnything) {
   const TempFolder folder;
   const auto target = folder.path() / "missing" / "out.pandrel";

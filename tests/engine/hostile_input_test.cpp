@@ -187,6 +187,24 @@ TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
   EXPECT_EQ(harness.Records(), CompleteRecord("Huge", EncodeText(run.substr(0, 300))));
 }
 
+TEST(HugeRun, OfLeadingSpacesKeepsWhatFollowsThemAndItsClosingZero) {
+  // The record takes the run without its leading spaces; the run is read only so far.
+  for (const std::string& tail : {std::string("tail"), std::string(), std::string(400, 'q')}) {
+    SCOPED_TRACE(tail.size());
+    std::string bytes = CardfileBuilder().Card("Huge", "").Build();
+    const std::size_t start = bytes.size();
+    bytes += std::string(40000, ' ') + tail;
+    ImportHarness harness;
+    const ManualImportOutcome outcome = harness.Manual(bytes);
+
+    EXPECT_EQ(outcome.runs.RunsAccepted, 1);
+    EXPECT_EQ(harness.view.Texts(Kind::Block),
+              std::vector{testing::ManualBlock(1, bytes.substr(start, 32767))});
+    EXPECT_EQ(harness.Records(),
+              CompleteRecord("Huge", EncodeText((tail + std::string(1, '\0')).substr(0, 300))));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // One card whose text of n bytes ends the file, for every n the 16-bit length can give: the

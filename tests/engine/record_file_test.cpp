@@ -1,6 +1,8 @@
 // The card record file, its two stores, EncodeText and the progress captions.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -28,16 +30,41 @@ std::string Zeros(std::size_t n) {
   return std::string(n, '\0');
 }
 
-// The record format on both stores: the scratch file on disk and the command's memory store.
-class RecordFormat : public ::testing::TestWithParam<bool> {
+enum class Store { ScratchFile, Memory, FileWriter };
+
+// The record format on every store: the windows' scratch file, the memory store, and the
+// command's writer into an open file, the latter gathering only two records at a time, so that
+// the writes run past what it gathers.
+class RecordFormat : public ::testing::TestWithParam<Store> {
  protected:
-  bool on_disk() const { return GetParam(); }
+  RecordFormat() : writer_fd_(::open(folder_.path().c_str(), O_TMPFILE | O_RDWR, 0600)) {}
+  ~RecordFormat() override { ::close(writer_fd_); }
+
   RecordStore& store() {
-    return on_disk() ? static_cast<RecordStore&>(scratch_) : static_cast<RecordStore&>(memory_);
+    switch (GetParam()) {
+      case Store::ScratchFile:
+        return scratch_;
+      case Store::Memory:
+        return memory_;
+      case Store::FileWriter:
+        break;
+    }
+    return writer_;
   }
-  std::string Bytes() const {
-    if (!on_disk()) return memory_.bytes();
-    return std::filesystem::exists(scratch_.path()) ? ReadFile(scratch_.path()) : std::string();
+  std::string Bytes() {
+    switch (GetParam()) {
+      case Store::ScratchFile:
+        return std::filesystem::exists(scratch_.path()) ? ReadFile(scratch_.path()) : std::string();
+      case Store::Memory:
+        return memory_.bytes();
+      case Store::FileWriter:
+        break;
+    }
+    writer_.Flush();
+    std::string bytes(static_cast<std::size_t>(::lseek(writer_fd_, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(writer_fd_, bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+    return bytes;
   }
   void Title(std::int64_t record, std::string_view title) {
     SaveTitleToFile(context_, record, title);
@@ -48,6 +75,8 @@ class RecordFormat : public ::testing::TestWithParam<bool> {
   TempFolder folder_;
   ScratchRecordFile scratch_{folder_.path() / "pandrel.tmp"};
   MemoryRecordStore memory_;
+  int writer_fd_;
+  RecordFileWriter writer_{writer_fd_, folder_.path() / "out.pandrel", 2 * 332};
   ImportState state_;
   RecordingView view_;
   ImportContext context_{store(), state_, view_};
@@ -85,9 +114,50 @@ TEST_P(RecordFormat, ATitleWrittenOverATextPutsZeroContentsBackAndKeepsLaterReco
                          "Two" + Spaces(29) + "x{s" + Spaces(297));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, RecordFormat, ::testing::Values(true, false), [](const auto& row) {
-  return std::string(row.param ? "ScratchFile" : "Memory");
-});
+TEST_P(RecordFormat, RecordsWrittenOutOfOrderAndOverAgainKeepEveryOtherRecord) {
+  Title(5, "Five");
+  Title(2, "Two");
+  Title(3, "Three");
+  Title(1, "One");
+  Text("one");
+  Title(5, "Again");
+  Text("two");
+  EXPECT_EQ(Bytes(), "One" + Spaces(29) + "sri" + Spaces(297) +      //
+                         "Two" + Spaces(29) + "x{s" + Spaces(297) +  //
+                         "Three" + Spaces(27) + Zeros(300) +         //
+                         Zeros(332) +                                //
+                         "Again" + Spaces(27) + Zeros(300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordFormat,
+                         ::testing::Values(Store::ScratchFile, Store::Memory, Store::FileWriter),
+                         [](const auto& row) {
+                           switch (row.param) {
+                             case Store::ScratchFile:
+                               return std::string("ScratchFile");
+                             case Store::Memory:
+                               return std::string("Memory");
+                             case Store::FileWriter:
+                               break;
+                           }
+                           return std::string("FileWriter");
+                         });
+
+TEST(RecordStores, TheFileWriterFailsNamingItsFile) {
+  const TempFolder folder;
+  const int read_only = ::open((folder.path() / "x").c_str(), O_CREAT | O_RDONLY, 0600);
+  RecordFileWriter writer(read_only, folder.path() / "out.pandrel", 332);
+  CardRecord record;
+  writer.Write(1, record);
+  try {
+    writer.Write(2, record);  // the first record goes out to make room
+    ADD_FAILURE() << "writing into a read-only descriptor succeeded";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.path(), folder.path() / "out.pandrel");
+    EXPECT_EQ(error.reason(), "Bad file descriptor");
+  }
+  ::close(read_only);
+}
 
 TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   // Two cards, the second of 300 letters: three texts, the third beyond the titles.

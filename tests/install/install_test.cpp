@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -278,11 +279,15 @@ TEST_F(ManualPage, NamesTheOptionsThatHelpNames) {
 TEST_F(ManualPage, GivesTheExitStatusesThatHelpGives) {
   const ShellRun help = Shell(Quoted((Prefix() / "bin/crd2pandrel").string()) + " --help");
   ASSERT_EQ(help.exit_code, 0) << help.output;
-  // "Exit status: 0 every CARDFILE converted, 1 any of them failed, 2 wrong usage."
-  const std::vector<std::string> footer = Between(help.output, "Exit status: ", "\n");
-  ASSERT_EQ(footer.size(), 1u) << help.output;
+  // "Exit status:", then a line for each: "  0  every CARDFILE converted ...".
+  const std::size_t block = help.output.find("\nExit status:\n");
+  ASSERT_NE(block, std::string::npos) << help.output;
   std::set<std::string> in_help;
-  for (const std::string& status : Between(", " + footer[0], ", ", " ")) in_help.insert(status);
+  for (const std::string& line : Lines(help.output.substr(block + 1))) {
+    if (line.size() > 3 && line.rfind("  ", 0) == 0 && std::isdigit(line[2]) != 0) {
+      in_help.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
   // The page's list: ".TP", then ".B" and the status.
   std::set<std::string> in_page;
   const std::vector<std::string> section = Lines(Section(Page(), "EXIT STATUS"));

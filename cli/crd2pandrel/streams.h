@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace pandrel::cli {
+
+// Everything a stream holds up to its end, read in pieces and only then put in one block, so
+// that reading a pipe of unknown length takes little more memory than what it held. Throws
+// FileError naming `shown` when the stream fails.
+std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::path& shown);
+
+// An output stream buffer over a file descriptor that keeps the reason of a failed write, so
+// that an error can name it ("No space left on device") rather than just that one happened.
+class DescriptorOutputBuffer final : public std::streambuf {
+ public:
+  explicit DescriptorOutputBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~DescriptorOutputBuffer() override { sync(); }
+  DescriptorOutputBuffer(const DescriptorOutputBuffer&) = delete;
+  DescriptorOutputBuffer& operator=(const DescriptorOutputBuffer&) = delete;
+
+  // The errno of the first failed write; 0 while none failed.
+  int failure() const noexcept { return failure_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool WriteOut(const char* bytes, std::size_t size);
+
+  int fd_;
+  int failure_ = 0;
+  char buffer_[1 << 16];
+};
+
+// Why writing to `out` failed: the system's reason where its buffer keeps one.
+std::string OutputFailure(const std::ostream& out);
+
+}  // namespace pandrel::cli
