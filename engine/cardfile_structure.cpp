@@ -332,8 +332,7 @@ StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
 
 StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context) {
-  ClearImport(context);
-  return RunStructureImport(Cardfile::Load(cardfile_path), context);
+  return RunStructureImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context) {

@@ -260,9 +260,18 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   return result;
 }
 
+namespace {
+
 void ClearImport(ImportContext& context) {
   context.state.CardsSaved = 0;
   context.records.Clear();
+}
+
+}  // namespace
+
+Cardfile ClearAndLoad(const std::filesystem::path& cardfile_path, ImportContext& context) {
+  ClearImport(context);
+  return Cardfile::Load(cardfile_path);
 }
 
 void StartImport(const Cardfile& cardfile, ImportContext& context) {
@@ -283,8 +292,7 @@ AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContex
 
 AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
                                           ImportContext& context) {
-  ClearImport(context);
-  return RunAutomaticImport(Cardfile::Load(cardfile_path), context);
+  return RunAutomaticImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context) {
@@ -297,8 +305,7 @@ ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& con
 
 ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
                                     ImportContext& context) {
-  ClearImport(context);
-  return RunManualImport(Cardfile::Load(cardfile_path), context);
+  return RunManualImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 }  // namespace pandrel

@@ -62,9 +62,10 @@ RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position)
 std::string_view TrimSpaces(std::string_view text);
 
 // Every import starts clean: no count and no record left from earlier work, so its texts land
-// beside its own titles. An import of a file clears before it reads the Cardfile, as the buttons
-// did; StartImport clears and takes room for every card the Cardfile announces.
-void ClearImport(ImportContext& context);
+// beside its own titles. StartImport clears and takes room for every card the Cardfile
+// announces; an import of a file clears before it reads the Cardfile too, as the buttons did,
+// through ClearAndLoad. Throws FileError.
+Cardfile ClearAndLoad(const std::filesystem::path& cardfile_path, ImportContext& context);
 void StartImport(const Cardfile& cardfile, ImportContext& context);
 
 // A whole import as the buttons run it between their preparation and their completion: a fresh
