@@ -42,7 +42,6 @@ struct ImportHarness {
   }
 };
 
-// The record blocks as Parts 1.3 and 1.4 spell them.
 // A Cardfile of exactly these bytes, without a file on disk.
 inline Cardfile FromText(std::string_view text) {
   return Cardfile({text.begin(), text.end()});

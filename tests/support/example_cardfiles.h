@@ -19,8 +19,8 @@ struct ExampleCardfile {
   // By Import: the automatic import for MGC, the structure import for the object format.
   bool automatic_succeeds;
   std::int64_t texts_saved;
-  std::int64_t runs_taken;   // by the manual import, every question answered cancel
-  std::size_t questions;     // asked by the manual import
+  std::int64_t runs_taken;  // by the manual import, every question answered cancel
+  std::size_t questions;    // asked by the manual import
 };
 
 inline void PrintTo(const ExampleCardfile& example, std::ostream* out) {
