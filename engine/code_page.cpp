@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace pandrel {
@@ -236,7 +238,16 @@ bool CodePage::IsDoubleByte() const {
 }
 
 const CodePage::Decoder& CodePage::decoder() const {
-  if (!decoder_) decoder_ = std::make_shared<const Decoder>(number_);
+  // A double-byte page's tables take 32,768 conversions: each page is made once a process, not
+  // once for every CodePage of it.
+  static std::mutex made_mutex;
+  static std::map<int, std::shared_ptr<const Decoder>> made;
+  if (!decoder_) {
+    const std::lock_guard lock(made_mutex);
+    std::shared_ptr<const Decoder>& decoder = made[number_];
+    if (!decoder) decoder = std::make_shared<const Decoder>(number_);
+    decoder_ = decoder;
+  }
   return *decoder_;
 }
 

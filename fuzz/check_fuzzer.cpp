@@ -27,8 +27,11 @@ const std::filesystem::path& InputFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
+    // Bounded as the imports' targets are: --check runs all three imports on it.
+    const pandrel::Cardfile cardfile = pandrel::fuzz::BoundedCardfile(data, size, 2 << 10);
     std::ofstream file(InputFile(), std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    file.write(reinterpret_cast<const char*>(cardfile.bytes().data()),
+               static_cast<std::streamsize>(cardfile.size()));
     if (!file) pandrel::fuzz::Broken("cannot write the input file", __FILE__, __LINE__);
   }
   const std::vector<std::string> inputs = {InputFile().string()};

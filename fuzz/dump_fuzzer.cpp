@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size / pandrel::format::kRecordSize;
   const bool partial = size % pandrel::format::kRecordSize != 0;
-  const pandrel::CodePage code_page = *pandrel::CodePage::Named(size % 2 == 0 ? "1252" : "932");
+  static const pandrel::CodePage western = *pandrel::CodePage::Named("1252");
+  static const pandrel::CodePage japanese = *pandrel::CodePage::Named("932");
+  const pandrel::CodePage& code_page = size % 2 == 0 ? western : japanese;
 
   std::istringstream text_in(input);
   std::ostringstream text_out, text_err;

@@ -62,15 +62,24 @@ inline std::int64_t CaptionNumber(std::string_view caption, std::string_view wor
 // What one input may cost, so that one worker runs at least a thousand inputs a second: at most
 // `longest` bytes, and at most the cards a full index of that size holds. A larger count is cut
 // down to it, so that a 5-byte input announcing 65,535 cards costs what a few hundred do, while
-// a count beyond the file stays possible.
+// a count beyond the file stays possible. An object-format file has its count 4 bytes further on;
+// the count where an MGC file has it is bounded as well, since the automatic import reads it
+// there whatever the signature.
 inline Cardfile BoundedCardfile(const std::uint8_t* data, std::size_t size, std::size_t longest) {
   const auto most_cards = static_cast<unsigned>(longest / format::kIndexEntrySize);
   std::vector<std::uint8_t> bytes(data, data + std::min(size, longest));
-  if (bytes.size() >= format::kCardCountOffset + 2 &&
-      static_cast<unsigned>(bytes[format::kCardCountOffset] | bytes[format::kCardCountOffset + 1]
-                                                                  << 8) > most_cards) {
-    bytes[format::kCardCountOffset] = static_cast<std::uint8_t>(most_cards & 0xFF);
-    bytes[format::kCardCountOffset + 1] = static_cast<std::uint8_t>(most_cards >> 8);
+  const auto bound = [&bytes, most_cards](std::size_t offset) {
+    if (bytes.size() >= offset + 2 &&
+        static_cast<unsigned>(bytes[offset] | bytes[offset + 1] << 8) > most_cards) {
+      bytes[offset] = static_cast<std::uint8_t>(most_cards & 0xFF);
+      bytes[offset + 1] = static_cast<std::uint8_t>(most_cards >> 8);
+    }
+  };
+  bound(format::kCardCountOffset);
+  const std::string_view signature = format::kObjectCardfileSignature;
+  if (bytes.size() >= signature.size() &&
+      std::equal(signature.begin(), signature.end(), bytes.begin())) {
+    bound(format::kObjectCardCountOffset);
   }
   return Cardfile(std::move(bytes));
 }

@@ -21,9 +21,9 @@ using namespace pandrel;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Cardfile cardfile(std::vector<std::uint8_t>(data, data + size));
+  const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 32 << 10);
   const CardfileStructure structure = ReadCardfileStructure(cardfile);
-  const auto file_size = static_cast<std::int64_t>(size);
+  const auto file_size = cardfile.size();
 
   // Every card read lies inside the file, in index order, its text after its data's start.
   std::int64_t number = 0;
@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PANDREL_FUZZ_CHECK(bytes.size() ==
                      static_cast<std::size_t>(structure.card_count) * format::kRecordSize);
   for (const CardStructure& card : structure.cards) {
-    const std::string_view text(reinterpret_cast<const char*>(data) + card.text_offset,
-                                static_cast<std::size_t>(card.text_length));
+    const std::string_view text(
+        reinterpret_cast<const char*>(cardfile.bytes().data()) + card.text_offset,
+        static_cast<std::size_t>(card.text_length));
     CardRecord expected;
     expected.SetContents(EncodeText(text.substr(0, format::kContentsSize)));
     const std::size_t at = static_cast<std::size_t>(card.number - 1) * format::kRecordSize;

@@ -16,8 +16,8 @@ namespace pandrel {
 // control of the same value, as Windows shows them; and a lead byte at the very end, the half of
 // a double-byte character that a cut left over, is left out.
 //
-// A code page makes its tables of iconv's answers at the first text it decodes; decode on one
-// thread at a time.
+// A code page's tables of iconv's answers are made at the first text decoded in that page and
+// kept for the process; one CodePage object decodes on one thread at a time.
 class CodePage {
  public:
   // "1251", or "cp1251" or "windows-1251" in any letter case; nullopt for a page not known.
