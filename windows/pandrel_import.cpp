@@ -124,7 +124,12 @@ class TitleLines final : public QStyledItemDelegate {
 // in view are repainted only where new ones come into view.
 class TitleList final : public QListWidget {
  public:
-  using QListWidget::QListWidget;
+  explicit TitleList(QWidget* parent) : QListWidget(parent) {
+    // Cleared lines are gone from the layout too: a new import's titles are new lines again.
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { laid_out_rows_ = 0; });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this,
+            [this] { laid_out_rows_ = std::min(laid_out_rows_, count()); });
+  }
 
   void doItemsLayout() override {
     if (layout_waits_) {

@@ -165,7 +165,10 @@ class SessionEnd : public ::testing::TestWithParam<EndCase> {
 TEST_P(SessionEnd, UnloadsEveryWindowSoThatNoScratchFileIsLeft) {
   const EndCase& row = GetParam();
   if (server_.display().empty()) {
-    GTEST_SKIP() << "Xvfb did not start: " << ReadFile(folder_.path() / "xvfb.log");
+    const std::string reason = "Xvfb did not start: " + ReadFile(folder_.path() / "xvfb.log");
+    // A machine without a display server may skip; CI, which has scripts/setup's, may not.
+    if (std::getenv("CI") != nullptr) FAIL() << reason;
+    GTEST_SKIP() << reason;
   }
   const fs::path home = folder_.path() / "home";
   const fs::path cards = folder_.path() / "cards";

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "cardfile_builder.h"
+#include "example_cardfiles.h"
 #include "x_session.h"
 
 namespace pandrel::screen {
@@ -72,30 +76,30 @@ std::string Describe(const Rect& rect) {
 
 // The example Cardfiles of the README: addresses.crd reads whole, recipes.crd's first text is
 // too long for the automatic import, and its manual import asks about Toast's short text.
+std::string Example(std::string_view name) {
+  for (const testing::ExampleCardfile& example : testing::ExampleCardfiles()) {
+    if (example.name == name) return example.bytes;
+  }
+  throw std::runtime_error("no example Cardfile " + std::string(name));
+}
+
 std::string Addresses() {
-  return CardfileBuilder()
-      .Card("Baker, Ann", "Ann Baker\r\n12 Mill Lane\r\nHollowfield\r\nTel. 0161 496 0321")
-      .Card("Carter, Jim", "Jim Carter\r\n4 Quay Street\r\nPortwick")
-      .Card("Dunn, Rose", "Rose Dunn\r\n88 High Road\r\nElmstead")
-      .Build();
+  return Example("addresses.crd");
 }
 
 std::string Recipes() {
-  std::string pancakes = "Pancakes for four:";
-  while (pancakes.size() < 310) pancakes += " flour, milk, eggs, a pinch of salt;";
-  pancakes.resize(310);
-  return CardfileBuilder()
-      .Card("Pancakes", pancakes)
-      .Card("Toast", "Grill")
-      .Card("Lemonade", "Lemons, sugar and water, stirred well")
-      .Build();
+  return Example("recipes.crd");
 }
 
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = std::make_unique<XSession>();
-    if (!session_->error().empty()) GTEST_SKIP() << "no X server: " << session_->error();
+    if (!session_->error().empty()) {
+      // A machine without a display server may skip; CI, which has scripts/setup's, may not.
+      if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << session_->error();
+      GTEST_SKIP() << "no X server: " << session_->error();
+    }
     fs::create_directories(home());
     fs::create_directories(cards());
     fs::create_directory(runtime());
@@ -228,7 +232,16 @@ TEST_F(ScreenTest, AnAutomaticImportShowsItsOutcomeAndIsSaved) {
 
   Click(manager, kImport);
   ExpectScreenTrue("Import", Blinking(manager));
-  EXPECT_NE(x().Grab().Cut(Inside(manager, kTitles)), before) << "no titles on screen";
+  const Picture titles = x().Grab().Cut(Inside(manager, kTitles));
+  EXPECT_NE(titles, before) << "no titles on screen";
+
+  // Imported again after Cancel, the same titles come on screen again.
+  Click(manager, kCancel);
+  ExpectScreenTrue("Cancel");
+  EXPECT_EQ(x().Grab().Cut(Inside(manager, kTitles)), before) << "the titles stay after Cancel";
+  Click(manager, kImport);
+  ExpectScreenTrue("Import after Cancel", Blinking(manager));
+  EXPECT_EQ(x().Grab().Cut(Inside(manager, kTitles)), titles) << "no titles after Cancel";
 
   SaveAs(manager, "addresses.pandrel");
   EXPECT_EQ(fs::file_size(home() / "addresses.pandrel"), 3 * kRecordSize);
@@ -263,10 +276,9 @@ TEST_F(ScreenTest, AFailedImportLeadsThroughTheManualImportToSaveAs) {
   const std::optional<Window> narrower = x().WaitForWindow(kManagerTitle);
   ASSERT_TRUE(narrower);
   EXPECT_EQ(narrower->outer.width, 6270 / 15);
-  EXPECT_LT(narrower->client.width, manager.client.width);
-  ExpectScreenTrue("the manual import", Blinking(manager));
+  ExpectScreenTrue("the manual import", Blinking(*narrower));
 
-  SaveAs(manager, "recipes.pandrel");
+  SaveAs(*narrower, "recipes.pandrel");
   EXPECT_EQ(fs::file_size(home() / "recipes.pandrel"), 3 * kRecordSize);
 }
 

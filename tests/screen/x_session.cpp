@@ -221,8 +221,7 @@ XSession::XSession() {
   ::close(pipe_fds[0]);
   if (number.find('\n') == std::string::npos) {
     const auto status = server_.ExitStatus();
-    error_ =
-        status == 127 ? "Xvfb is not installed (scripts/setup installs it)" : "Xvfb did not start";
+    error_ = status == 127 ? "Xvfb is not installed (Debian package xvfb)" : "Xvfb did not start";
     return;
   }
   display_ = ":" + number.substr(0, number.find('\n'));
@@ -236,7 +235,8 @@ XSession::XSession() {
     if (!window_manager_.Running()) break;
     std::this_thread::sleep_for(20ms);
   }
-  error_ = "openbox did not start";
+  error_ = window_manager_.ExitStatus() == 127 ? "openbox is not installed (Debian package openbox)"
+                                               : "openbox did not start";
 }
 
 XSession::~XSession() {
@@ -295,7 +295,9 @@ Picture XSession::StillScreen(const std::vector<Rect>& moving,
 }
 
 void XSession::ForceRepaint() const {
-  Run({"xrefresh"});
+  // A coloured cover, not xrefresh's default of none: a window that ignores the exposure would
+  // otherwise keep its old pixels and look repainted.
+  Run({"xrefresh", "-solid", "magenta"});
 }
 
 std::optional<Window> XSession::FindWindow(const std::string& title) const {
