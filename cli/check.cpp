@@ -18,7 +18,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string Quoted(std::string_view title, const CodePage& page) {
-  return "\"" + TerminalText(title, page) + "\"";
+  return "\"" + TerminalLine(title, page) + "\"";
 }
 
 std::string CardName(std::int64_t number, std::string_view title, const CodePage& page) {
@@ -27,18 +27,21 @@ std::string CardName(std::int64_t number, std::string_view title, const CodePage
 
 std::string AttachmentText(const CardNote& note, const CodePage& page) {
   std::string text(AttachmentName(note.attachment));
-  if (!note.object_class.empty()) text += " (" + TerminalText(note.object_class, page) + ")";
+  if (!note.object_class.empty()) text += " (" + TerminalLine(note.object_class, page) + ")";
   return text + " of " + std::to_string(note.attachment_size) + " bytes";
+}
+
+// What stops the structure import; a problem of no card is the file's own.
+std::string ProblemText(const CardProblem& problem, const CodePage& page) {
+  const std::string what =
+      problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page);
+  return what + " cannot be read: " + problem.reason;
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
   if (diagnosis.format == CardfileFormat::Rrg) {
-    if (diagnosis.structure_problem) {
-      return "fails: " +
-             CardName(diagnosis.structure_problem->number, diagnosis.structure_problem->title,
-                      page) +
-             " cannot be read: " + diagnosis.structure_problem->reason;
-    }
+    if (diagnosis.structure_problem)
+      return "fails: " + ProblemText(*diagnosis.structure_problem, page);
     return "reads every card (by its structure, as every RRG Cardfile)";
   }
   if (diagnosis.imports_automatically) return "reads every card";
@@ -55,12 +58,9 @@ void WriteText(std::ostream& out, const std::string& input, const CardfileDiagno
   out << "  Import: " << ImportVerdict(diagnosis, page) << '\n';
   if (diagnosis.format == CardfileFormat::Mgc) {
     out << "  --structure: ";
-    if (diagnosis.structure_problem) {
-      out << CardName(diagnosis.structure_problem->number, diagnosis.structure_problem->title, page)
-          << " cannot be read: " << diagnosis.structure_problem->reason << '\n';
-    } else {
-      out << "reads every card\n";
-    }
+    out << (diagnosis.structure_problem ? ProblemText(*diagnosis.structure_problem, page)
+                                        : "reads every card")
+        << '\n';
   }
   for (const CardNote& note : diagnosis.attachments) {
     out << "  " << CardName(note.number, note.title, page) << ": " << AttachmentText(note, page)

@@ -155,7 +155,7 @@ std::string MessageText(const ConversionReport& report, const CodePage& code_pag
                         bool for_terminal) {
   if (!report.problem) return report.message;
   const std::string message = DescribeCardProblem(*report.problem);
-  return for_terminal ? TerminalText(message, code_page) : code_page.ToUtf8(message);
+  return for_terminal ? TerminalLine(message, code_page) : code_page.ToUtf8(message);
 }
 
 std::string JsonLine(const fs::path& input, const fs::path& output, const ConversionReport& report,
@@ -214,17 +214,14 @@ void Report(const Options& options, const fs::path& input, const fs::path& outpu
     streams.out << JsonLine(input, output, report, code_page) << '\n';
   } else if (report.outcome == Outcome::Success) {
     std::ostringstream notes;
-    WriteImportNotes(notes, report, code_page);
     if (to_standard_output) {
       // Standard output holds the records: what was cut or skipped is said beside the errors.
-      std::string lines;
-      std::istringstream notes_lines(notes.str());
-      for (std::string note; std::getline(notes_lines, note);) {
-        if (!lines.empty()) lines += '\n';
-        lines += ShownName(input) + ": " + note.substr(note.find_first_not_of(' '));
-      }
+      WriteImportNotes(notes, report, code_page, ShownName(input) + ": ");
+      std::string lines = notes.str();
+      if (!lines.empty()) lines.pop_back();  // ErrorLines ends every line itself
       if (!lines.empty()) ErrorLines(streams.err, lines);
     } else {
+      WriteImportNotes(notes, report, code_page);
       streams.out << ShownName(input) << " -> " << TerminalName(output.string()) << ": "
                   << report.message << '\n'
                   << notes.str();

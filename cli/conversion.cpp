@@ -139,6 +139,12 @@ class UnnamedFile {
 }  // namespace
 
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers) {
+  // A refusal names the mode asked for, as a conversion does.
+  const auto fail = [&request](std::string reason) {
+    ConversionReport report = Error(std::move(reason));
+    report.mode = request.mode;
+    return report;
+  };
   const bool to_stream = request.output_stream != nullptr;
   const std::filesystem::path& output = request.output;
   try {
@@ -146,19 +152,19 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
                                   ? Cardfile(ReadToEnd(*request.input_stream, request.input))
                                   : Cardfile::Load(request.input);
     const CardfileFormat format = IdentifyCardfile(cardfile.bytes());
-    if (format == CardfileFormat::Dko) return Error(std::string(messages::kUnicodeCardfile));
+    if (format == CardfileFormat::Dko) return fail(std::string(messages::kUnicodeCardfile));
     if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
-      ConversionReport report = Error(std::string(messages::kNotACardfile));
+      ConversionReport report = fail(std::string(messages::kNotACardfile));
       report.message_title = messages::kNotACardfileTitle;
       return report;
     }
     if (!to_stream) {
       if (request.input_stream == nullptr && IsSameFile(request.input, output)) {
-        return Error("the output " + output.string() + " is the Cardfile itself");
+        return fail("the output " + output.string() + " is the Cardfile itself");
       }
       // Checked again when the file is published; asking first saves a pointless import.
       if (std::string problem = OutputProblem(output, request.replace); !problem.empty()) {
-        return Error(problem);
+        return fail(problem);
       }
     }
 
@@ -239,12 +245,12 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     report.message = std::to_string(report.cards_saved) + " Cards";
     return report;
   } catch (const FileError& error) {
-    if (error.path() == request.input) return Error(error.reason());
-    return Error(error.path().string() + ": " + error.reason());
+    if (error.path() == request.input) return fail(error.reason());
+    return fail(error.path().string() + ": " + error.reason());
   } catch (const std::bad_alloc&) {
-    return Error("not enough memory to convert it");
+    return fail("not enough memory to convert it");
   } catch (const std::exception& error) {
-    return Error(error.what());
+    return fail(error.what());
   }
 }
 

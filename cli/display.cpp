@@ -74,20 +74,18 @@ std::size_t Utf8Sequence(std::string_view bytes, char32_t& character) {
   return length;
 }
 
-}  // namespace
-
-std::string TerminalText(std::string_view bytes, const CodePage& code_page) {
+std::string ForTerminal(std::string_view bytes, const CodePage& code_page, bool keeps_lines) {
   const std::string decoded = code_page.ToUtf8(bytes);
   std::string kept;
   kept.reserve(decoded.size());
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const auto byte = static_cast<unsigned char>(decoded[i]);
-    if (byte == '\r') {
+    if (byte == '\r' && keeps_lines) {
       kept += '\n';
       if (i + 1 < decoded.size() && decoded[i + 1] == '\n') ++i;
       continue;
     }
-    if (byte == '\n' || byte == '\t') {
+    if ((byte == '\n' || byte == '\t') && keeps_lines) {
       kept += static_cast<char>(byte);
       continue;
     }
@@ -106,6 +104,16 @@ std::string TerminalText(std::string_view bytes, const CodePage& code_page) {
     kept += static_cast<char>(byte);
   }
   return kept;
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view bytes, const CodePage& code_page) {
+  return ForTerminal(bytes, code_page, true);
+}
+
+std::string TerminalLine(std::string_view bytes, const CodePage& code_page) {
+  return ForTerminal(bytes, code_page, false);
 }
 
 std::string TerminalName(std::string_view name) {
@@ -128,14 +136,6 @@ std::string TerminalName(std::string_view name) {
     name.remove_prefix(length);
   }
   return shown;
-}
-
-std::string WithLineBreaks(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c == '\r') c = '\n';
-  }
-  return result;
 }
 
 }  // namespace pandrel::cli

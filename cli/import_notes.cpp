@@ -5,17 +5,18 @@
 
 namespace pandrel::cli {
 
-void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page) {
+void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page,
+                      std::string_view prefix) {
   for (const SkippedAttachment& skipped : report.skipped) {
-    out << "  card " << skipped.card << " \"" << TerminalText(skipped.title, page)
+    out << prefix << "card " << skipped.card << " \"" << TerminalLine(skipped.title, page)
         << "\": " << AttachmentName(skipped.kind);
     if (!skipped.object_class.empty())
-      out << " (" << TerminalText(skipped.object_class, page) << ")";
+      out << " (" << TerminalLine(skipped.object_class, page) << ")";
     out << " of " << skipped.size << " bytes skipped\n";
   }
   for (const CutText& cut : report.cut_texts) {
-    out << "  record " << cut.record << " \"" << TerminalText(cut.title, page) << "\": text of "
-        << cut.length << " characters cut to " << format::kContentsSize << '\n';
+    out << prefix << "record " << cut.record << " \"" << TerminalLine(cut.title, page)
+        << "\": text of " << cut.length << " characters cut to " << format::kContentsSize << '\n';
   }
 }
 

@@ -12,13 +12,13 @@ namespace pandrel::cli {
 // control character escaped (\033 for ESC, as `ls -b` writes it), so that nothing in a Cardfile
 // ends the text early or moves the cursor.
 std::string TerminalText(std::string_view bytes, const CodePage& code_page);
+// The same for Cardfile bytes that stand on one line of a report, a title or a class name: line
+// breaks and tabs are escaped too, so that no title can start a line of its own.
+std::string TerminalLine(std::string_view bytes, const CodePage& code_page);
 
 // A file name, or a message that holds one, as a terminal should show it: UTF-8 kept, control
 // characters (line breaks among them) and bytes that are no UTF-8 escaped as `ls -b` does, a
 // backslash doubled, so that the name reads back unambiguously.
 std::string TerminalName(std::string_view name);
-
-// The program's own texts use a bare CR as their line break; a terminal needs LF.
-std::string WithLineBreaks(std::string_view text);
 
 }  // namespace pandrel::cli

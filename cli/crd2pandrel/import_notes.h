@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <string_view>
 
 #include "crd2pandrel/conversion.h"
 #include "pandrel/code_page.h"
@@ -9,8 +10,10 @@
 namespace pandrel::cli {
 
 // What a conversion wrote short of the Cardfile: every text cut to the record's 300 bytes and
-// every picture or object passed over, one indented line each, for people; titles in `page`.
-void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page);
+// every picture or object passed over, one line each after `prefix`, for people; titles in
+// `page`.
+void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page,
+                      std::string_view prefix = "  ");
 
 // The same as the JSON report's "cut" and "skipped" arrays.
 void AddImportNotes(nlohmann::ordered_json& line, const ConversionReport& report,

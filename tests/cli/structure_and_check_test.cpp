@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,57 @@ TEST(StructureCommand, UnreadableCardIsNamedAndNothingIsWritten) {
   EXPECT_EQ(result.err, "crd2pandrel: " + input.string() +
                             ": Card 5 \"Guests\" cannot be read: its text runs past the end of "
                             "the file\n");
-  EXPECT_EQ(fs::directory_iterator(folder.path())->path(), input) << "nothing else was written";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+      << "nothing but the Cardfile is there";
+}
+
+// A title is one field of a report line: its line breaks and controls are escaped, so that it
+// can neither start a line of its own nor end the notes early.
+TEST(StructureCommand, TitlesWithLineBreaksStayOnTheirLine) {
+  TempFolder folder;
+  const fs::path input = folder.Write(
+      "titles.crd", CardfileBuilder()
+                        .ObjectFormat(1)
+                        .Card(ObjectCard("Gar\r\nden", "plan", ObjectOf(ObjectKind::Embedded)))
+                        .Card(PlainCard("Gu\n\n  Use: Import", std::string(310, 'g')))
+                        .Build());
+  const CommandResult converted = RunInProcess({"-o", "-", input.string()});
+  EXPECT_EQ(converted.exit_code, 0) << converted.err;
+  EXPECT_EQ(converted.err,
+            "crd2pandrel: " + input.string() +
+                ": card 1 \"Gar\\r\\nden\": embedded object (PBrush) of 90 bytes skipped\n"
+                "crd2pandrel: " +
+                input.string() +
+                ": record 2 \"Gu\\n\\n  Use: Import\": text of 310 characters cut to 300\n");
+
+  const CommandResult checked = RunInProcess({"--check", input.string()});
+  std::istringstream lines(checked.out);
+  int verdicts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line == input.string() + ": RRG Cardfile, 2 cards" || line.rfind("  ", 0) == 0)
+        << "a line of its own: " << line;
+    if (line.rfind("  Use: ", 0) == 0) ++verdicts;
+  }
+  EXPECT_EQ(verdicts, 1) << checked.out;
+  EXPECT_NE(checked.out.find("card 2 \"Gu\\n\\n  Use: Import\""), std::string::npos) << checked.out;
+}
+
+// A file whose header is cut short is no card's fault, and --check says so; a refused
+// conversion names the mode it was asked for.
+TEST(StructureCommand, AHeaderCutShortIsTheFilesOwnProblem) {
+  TempFolder folder;
+  const fs::path input = folder.Write("short.crd", "RRG\0\0\0\0"s);
+  const CommandResult checked = RunInProcess({"--check", input.string()});
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_NE(checked.out.find("  Import: fails: the Cardfile cannot be read: "), std::string::npos)
+      << checked.out;
+
+  const fs::path foreign = folder.Write("foreign.crd", "no Cardfile at all");
+  const CommandResult refused = RunInProcess({"--json", "--manual", foreign.string()});
+  const auto json = JsonLines(refused.out);
+  ASSERT_EQ(json.size(), 1u) << refused.out;
+  EXPECT_EQ(json[0]["written"], false) << json[0];
+  EXPECT_EQ(json[0]["mode"], "manual");
 }
 
 TEST(StructureCommand, UnicodeCardfileIsNamedAndRefused) {
@@ -172,7 +223,6 @@ TEST_P(CheckCommand, NamesTheVerdictTheCardAndTheRoad) {
     EXPECT_EQ(lines[0]["automatic_lost_at"]["card"], GetParam().lost_at["card"]) << lines[0];
     EXPECT_EQ(lines[0]["automatic_lost_at"]["reason"], GetParam().lost_at["reason"]);
   }
-  EXPECT_EQ(folder.path(), input.parent_path());
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
       << "--check writes nothing";
 }
