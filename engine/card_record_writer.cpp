@@ -49,6 +49,11 @@ void SaveTitleToFile(ImportContext& context, std::int64_t RecordNumber,
 }
 
 void SaveContentsToFile(ImportContext& context, std::string_view RecordContents) {
+  SaveContentsToFile(context, RecordContents, static_cast<std::int64_t>(RecordContents.size()));
+}
+
+void SaveContentsToFile(ImportContext& context, std::string_view RecordContents,
+                        std::int64_t text_length) {
   const std::int64_t record_number = ++context.state.CardsSaved;
   CardRecord record;
   // Only the field's share is scrambled: the substitution works character by character.
@@ -60,8 +65,8 @@ void SaveContentsToFile(ImportContext& context, std::string_view RecordContents)
   record.SetTitleBytes(context.records.ReadTitle(record_number));
   context.records.Write(record_number, record);
   context.view.ProgressCaptionChanged(Caption("Getting Record ", record_number).view());
-  if (RecordContents.size() > format::kContentsSize) {
-    context.view.TextCut(record_number, static_cast<std::int64_t>(RecordContents.size()));
+  if (text_length > static_cast<std::int64_t>(format::kContentsSize)) {
+    context.view.TextCut(record_number, text_length);
   }
 }
 

@@ -114,6 +114,12 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
     diagnosis.manual_questions = view.questions;
   }
 
+  if (structure.format == CardfileFormat::Rrg) {
+    diagnosis.imports_automatically = !structure.problem;
+    diagnosis.road = structure.problem ? ImportRoad::ManualImport : ImportRoad::Import;
+    return diagnosis;
+  }
+
   // What the structure import stores, to hold the length scan's records against.
   MemoryRecordStore structured;
   if (!structure.problem) {
@@ -123,22 +129,13 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
     ImportStructuredTexts(cardfile, structure, ImportTitles(cardfile, context, layout), context);
   }
 
-  if (structure.format == CardfileFormat::Rrg) {
-    diagnosis.imports_automatically = !structure.problem;
-    diagnosis.road = structure.problem ? ImportRoad::ManualImport : ImportRoad::Import;
-    return diagnosis;
-  }
-
   MemoryRecordStore scanned;
   bool scan_succeeded = false;
   {
     ImportState state;
     QuietView view;
     ImportContext context{scanned, state, view};
-    const TitlePassResult titles = ImportTitles(cardfile, context);
-    const AutomaticTextPassResult texts = ImportCardTexts(cardfile, titles, context);
-    scan_succeeded =
-        texts.TextsFound == titles.CardCount && !HasUnreadableCardBlock(cardfile, titles.CardCount);
+    scan_succeeded = RunAutomaticImport(cardfile, context).succeeded;
   }
 
   // The first card the length scan gives another text than the structure does.

@@ -199,10 +199,8 @@ CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes) {
   // bytes past the end count as 0.
   std::string head(AsText(bytes.first(std::min(bytes.size(), format::kSignatureSize))));
   head.resize(format::kSignatureSize, '\0');
-  std::string_view text = head;
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text == format::kCardfileSignature ? CardfileFormat::Mgc : CardfileFormat::Unknown;
+  return TrimSpaces(head) == format::kCardfileSignature ? CardfileFormat::Mgc
+                                                        : CardfileFormat::Unknown;
 }
 
 CardfileFormat IdentifyCardfile(const std::filesystem::path& path) {

@@ -207,8 +207,9 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
 
   // `run` is the run, or for a final run too long to show whole as much of it as is shown;
   // `contents` what the record takes of it.
+  // `contents_length` is the length of the text `contents` was cut from, where it was cut already.
   const auto judge = [&](std::string_view run, std::int64_t length, std::string_view contents,
-                         std::int64_t closing_position) {
+                         std::int64_t closing_position, std::int64_t contents_length = -1) {
     std::optional<Answer> answer;  // an answer binds its own run only
     if (length > 3 && length < 10) {
       answer = context.view.AskAboutRun(MakeRunQuestion(run, closing_position));
@@ -221,7 +222,9 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
       context.view.RecordBlockShown(block);
       result.collected_display += block;
     }
-    SaveContentsToFile(context, contents);
+    SaveContentsToFile(
+        context, contents,
+        contents_length < 0 ? static_cast<std::int64_t>(contents.size()) : contents_length);
     context.view.UpdateProgress(titles.CardCount, result.RunsAccepted);
     context.view.BusyPulse();
   };
@@ -255,7 +258,8 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
         rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
     std::string contents(unpadded.substr(0, format::kContentsSize));
     if (contents.size() < format::kContentsSize) contents += '\0';
-    judge(rest.substr(0, kLongestShownRun), final_length, contents, final_position);
+    judge(rest.substr(0, kLongestShownRun), final_length, contents, final_position,
+          static_cast<std::int64_t>(unpadded.size()) + 1);
   }
   return result;
 }

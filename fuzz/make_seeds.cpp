@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "example_cardfiles.h"
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 
 namespace {
@@ -129,7 +131,7 @@ std::string Records(const std::string& cardfile_bytes) {
   pandrel::ImportState state;
   SilentView view;
   pandrel::ImportContext context{records, state, view};
-  pandrel::ScanCardTexts(cardfile, pandrel::ImportTitles(cardfile, context), context);
+  pandrel::RunManualImport(cardfile, context);  // in the layout of the Cardfile's format
   return records.bytes();
 }
 
@@ -161,7 +163,10 @@ int main(int argc, char** argv) {
     written = Write(out / "cardfiles" / (name + ".crd"), bytes) && written;
     // A file without the signature never gets imported; as it stands it is the dump's kind of
     // input (one example is a card record file renamed).
-    const bool cardfile = bytes.rfind("MGC", 0) == 0 || bytes.rfind("RRG", 0) == 0;
+    const pandrel::CardfileFormat format = pandrel::IdentifyCardfile(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const bool cardfile =
+        format == pandrel::CardfileFormat::Mgc || format == pandrel::CardfileFormat::Rrg;
     const std::string records = cardfile ? Records(bytes) : bytes;
     written = Write(out / "records" / (name + ".pandrel"), records) && written;
     if (!records.empty()) {

@@ -426,10 +426,11 @@ void PandrelImport::ImportClick() {
   std::string collected_display;
   std::string failure(pandrel::messages::kLongRecord);
   try {
-    const std::filesystem::path path = program_.ImportFilePath();
+    // Read once, for its format and its import.
+    const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
     // The object format has no length scan of its own: its cards are read by their structure.
-    if (pandrel::IdentifyCardfile(path) == pandrel::CardfileFormat::Rrg) {
-      pandrel::StructureImportOutcome outcome = pandrel::RunStructureImport(path, context);
+    if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
+      pandrel::StructureImportOutcome outcome = pandrel::RunStructureImport(cardfile, context);
       succeeded = outcome.succeeded;
       collected_display = std::move(outcome.texts.collected_display);
       if (outcome.structure.problem) {
@@ -437,7 +438,7 @@ void PandrelImport::ImportClick() {
                   std::string(pandrel::messages::kUseManualImport);
       }
     } else {
-      pandrel::AutomaticImportOutcome outcome = pandrel::RunAutomaticImport(path, context);
+      pandrel::AutomaticImportOutcome outcome = pandrel::RunAutomaticImport(cardfile, context);
       succeeded = outcome.succeeded;
       collected_display = std::move(outcome.texts.collected_display);
     }

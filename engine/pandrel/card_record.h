@@ -28,8 +28,8 @@ struct CardRecord {
 using TitleField = std::array<char, format::kTitleSize>;
 
 // Where an import puts its records. The windows write the scratch file one record per open;
-// the command collects them in memory and writes its output once. Both see the same calls, so
-// both produce the same bytes.
+// the command streams them into its output's temporary file; --check and the tests keep them in
+// memory. All see the same calls, so all produce the same bytes.
 class RecordStore {
  public:
   virtual ~RecordStore() = default;

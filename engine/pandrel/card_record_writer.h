@@ -26,5 +26,8 @@ void SaveTitleToFile(ImportContext& context, std::int64_t RecordNumber, std::str
 // Counts the text, writes it scrambled into record CardsSaved beside the title already there
 // and shows "Getting Record N". Throws FileError.
 void SaveContentsToFile(ImportContext& context, std::string_view RecordContents);
+// The same for contents already cut from a text of `text_length` bytes, which the cut names.
+void SaveContentsToFile(ImportContext& context, std::string_view RecordContents,
+                        std::int64_t text_length);
 
 }  // namespace pandrel

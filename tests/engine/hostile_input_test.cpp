@@ -185,6 +185,8 @@ TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
   EXPECT_EQ(harness.view.Texts(Kind::Block), std::vector{block});
   EXPECT_EQ(outcome.runs.collected_display, block);
   EXPECT_EQ(harness.Records(), CompleteRecord("Huge", EncodeText(run.substr(0, 300))));
+  // Cut as every run is, with its closing zero byte counted.
+  EXPECT_EQ(harness.view.cuts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 40001}}));
 }
 
 TEST(HugeRun, OfLeadingSpacesKeepsWhatFollowsThemAndItsClosingZero) {

@@ -67,6 +67,7 @@ class RecordingView final : public ImportView {
  public:
   std::vector<ViewEvent> events;
   std::vector<RunQuestion> questions;
+  std::vector<std::pair<std::int64_t, std::int64_t>> cuts;  // record number, text length
   // Answers for AskAboutRun, first to last; once they run out every question is cancelled.
   std::deque<Answer> answers;
 
@@ -81,6 +82,9 @@ class RecordingView final : public ImportView {
     events.push_back(ViewEvent::Progress(total, current));
   }
   void BusyPulse() override { events.push_back(ViewEvent::Pulse()); }
+  void TextCut(std::int64_t record_number, std::int64_t length) override {
+    cuts.emplace_back(record_number, length);
+  }
   Answer AskAboutRun(const RunQuestion& question) override {
     events.push_back(ViewEvent::Question(question.text));
     questions.push_back(question);
