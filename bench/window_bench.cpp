@@ -241,19 +241,14 @@ int Run(const std::string& self, int rounds, const std::string& where) {
   met &= PrintRow({windows + "700-card import, frames of the window painted", ">= 30 a second",
                    frames, kFramesPerSecond / rate, 1});
 
-  std::vector<double> big_imports;
-  std::map<std::string, std::string> figures;
-  ProcessResult big;
   // Once: it takes a minute.
-  for (int round = 0; round < 1; ++round) {
-    big = RunProcess({self, "import", folder.path().string(), "cards20000.crd", "--scroll"}, true);
-    figures = Figures(big.out);
-    if (big.exit_code != 0 || figures.at("cards") != "20000 Cards") {
-      throw std::runtime_error("the 20,000-card import did not end with 20000 Cards");
-    }
-    big_imports.push_back(Number(figures, "import_ms"));
+  const ProcessResult big =
+      RunProcess({self, "import", folder.path().string(), "cards20000.crd", "--scroll"}, true);
+  const std::map<std::string, std::string> figures = Figures(big.out);
+  if (big.exit_code != 0 || figures.at("cards") != "20000 Cards") {
+    throw std::runtime_error("the 20,000-card import did not end with 20000 Cards");
   }
-  const double big_import_ms = Median(big_imports);
+  const double big_import_ms = Number(figures, "import_ms");
   const double big_pulses = Number(figures, "pulses");
   met &= PrintRow({windows + "automatic import, 20,000 cards", "<= 1.2 x pulse floor",
                    Milliseconds(big_import_ms) + " (" +

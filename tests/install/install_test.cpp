@@ -89,6 +89,33 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
   EXPECT_EQ(EntryValue(text, "MimeType"), kMimeType + ";");
 }
 
+// The metainfo passes AppStream's validator and names what is really installed: the programs it
+// provides and a release for every version of debian/changelog, this one among them.
+TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
+  REQUIRE_TOOL("appstreamcli", "appstream");
+  const fs::path metainfo = Prefix() / "share/metainfo" / (kAppId + ".metainfo.xml");
+  const ShellRun validation = Shell("appstreamcli validate --no-net " + Quoted(metainfo.string()));
+  EXPECT_EQ(validation.exit_code, 0) << validation.output;
+
+  const std::string text = ReadFile(metainfo);
+  EXPECT_NE(text.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"),
+            std::string::npos);
+  const std::vector<std::string> binaries = Between(text, "<binary>", "</binary>");
+  EXPECT_EQ(binaries, (std::vector<std::string>{"pandrel-import", "crd2pandrel"}));
+  for (const std::string& binary : binaries) {
+    EXPECT_TRUE(fs::exists(Prefix() / "bin" / binary)) << binary << " is not installed";
+  }
+  EXPECT_NE(text.find("<release version=\"" PANDREL_VERSION "\""), std::string::npos)
+      << "no release of the project's version";
+  std::istringstream changelog(ReadFile(fs::path(PANDREL_SOURCE_DIR) / "debian/changelog"));
+  for (std::string line; std::getline(changelog, line);) {
+    if (line.rfind("pandrel-import (", 0) != 0) continue;
+    const std::string version = line.substr(16, line.find(')') - 16);
+    EXPECT_NE(text.find("<release version=\"" + version + "\""), std::string::npos)
+        << "no release of " << version << ", which debian/changelog has";
+  }
+}
+
 // The installed MIME type and desktop entry as desktops see them once the triggers of
 // shared-mime-info and desktop-file-utils have built their caches: Cardfiles are known by their
 // name and, under any name, by their first three bytes, and opening one starts the program with

@@ -69,16 +69,15 @@ TEST_F(DebianPackage, DeclaresTheLibrariesItsProgramsNeedAndNothingHeavier) {
   const std::string depends = Field("Depends");
   std::set<std::string> versioned;  // "libc6 (>= 2.34)" gives libc6
   for (const std::string& entry : Between(", " + depends, ", ", " (>= ")) versioned.insert(entry);
-  std::vector<std::string> needed = {"libc6", "libstdc++6"};
-  if (kWithWindows) needed.insert(needed.end(), {"libqt6core6", "libqt6gui6", "libqt6widgets6"});
+  // The package always holds the windows (debian/rules builds them).
+  const std::vector<std::string> needed = {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6",
+                                           "libqt6widgets6"};
   for (const std::string& package : needed) {
     EXPECT_EQ(versioned.count(package), 1u)
         << package << " with a version is missing from Depends: " << depends;
   }
   // The windows' font, which no library link reveals.
-  if (kWithWindows) {
-    EXPECT_NE((", " + depends).find(", fonts-liberation"), std::string::npos) << depends;
-  }
+  EXPECT_NE((", " + depends).find(", fonts-liberation"), std::string::npos) << depends;
   // qt6-wayland would bring the Wayland compositor and with it QML and Quick; Qt draws through
   // XWayland without it, so it is only suggested.
   EXPECT_EQ(Field("Recommends"), "\n");  // none
@@ -124,7 +123,7 @@ TEST_F(DebianPackage, HoldsTheInstallationUnderUsrWithItsDocumentation) {
 TEST_F(DebianPackage, ProgramsAreHardenedStrippedAndRun) {
   for (const char* program : {"usr/bin/crd2pandrel", "usr/bin/pandrel-import"}) {
     const fs::path file = Unpacked() / program;
-    if (!fs::exists(file)) continue;  // built without the windows; the file list tells
+    ASSERT_TRUE(fs::exists(file)) << program << " is not in the package";
     // PIE, stack protector, fortify, RELRO and BIND_NOW; control-flow protection is not among
     // the flags dpkg-buildflags gives on Debian 12.
     const ShellRun hardening = Shell("hardening-check --nocfprotection " + Quoted(file.string()));
