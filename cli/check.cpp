@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "crd2pandrel/display.h"
+#include "crd2pandrel/streams.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_check.h"
 #include "pandrel/cardfile_format.h"
@@ -130,13 +131,17 @@ std::string Line(const Json& json) {
 }  // namespace
 
 int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const CodePage& page,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, std::istream* standard_input) {
   int exit_code = 0;
-  for (const std::string& input : inputs) {
+  for (const std::string& argument : inputs) {
+    const bool from_standard_input = standard_input != nullptr && argument == "-";
+    // The name people read; JSON keeps the argument as given.
+    const std::string input = from_standard_input ? "standard input" : argument;
     std::string refusal;
     std::optional<CardfileDiagnosis> diagnosis;
     try {
-      diagnosis = DiagnoseCardfile(Cardfile::Load(input));
+      diagnosis = DiagnoseCardfile(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
+                                                       : Cardfile::Load(input));
       if (diagnosis->format == CardfileFormat::Dko) {
         refusal = messages::kUnicodeCardfile;
       } else if (diagnosis->format == CardfileFormat::Unknown) {
@@ -151,7 +156,7 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     if (!refusal.empty()) {
       err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(refusal) << '\n';
       if (json) {
-        Json line = {{"input", input},
+        Json line = {{"input", argument},
                      {"format", diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown"},
                      {"error", refusal}};
         out << Line(line) << '\n';
@@ -159,7 +164,7 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
       continue;
     }
     if (json) {
-      out << Line(DiagnosisJson(input, *diagnosis, page)) << '\n';
+      out << Line(DiagnosisJson(argument, *diagnosis, page)) << '\n';
     } else {
       WriteText(out, input, *diagnosis, page);
     }

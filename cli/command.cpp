@@ -529,8 +529,12 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   try {
     if (options.check) {
       if (options.inputs.empty()) return UsageError(streams, "--check needs a CARDFILE");
-      exit_code =
-          CheckCardfiles(options.inputs, options.json, *code_page, streams.out, streams.err);
+      if (options.inputs.size() > 1 && std::find(options.inputs.begin(), options.inputs.end(),
+                                                 kStandardStream) != options.inputs.end()) {
+        return UsageError(streams, "- (standard input) must be the only CARDFILE");
+      }
+      exit_code = CheckCardfiles(options.inputs, options.json, *code_page, streams.out, streams.err,
+                                 &streams.in);
     } else if (options.dump.empty()) {
       exit_code = Convert(options, app.count("--output") > 0, *code_page, streams, output_failed);
     } else if (options.dump == kStandardStream) {

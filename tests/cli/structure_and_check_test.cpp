@@ -269,6 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                   false, "Manual Import", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(CheckCommandText, ReadsStandardInputAsTheOnlyCardfile) {
+  const std::string cardfile = PictureCardfile();
+  const CommandResult text = RunInProcess({"--check", "-"}, cardfile);
+  EXPECT_EQ(text.exit_code, 1) << text.err;
+  EXPECT_EQ(text.out.rfind("standard input: MGC Cardfile, 3 cards\n", 0), 0u) << text.out;
+
+  const CommandResult json = RunInProcess({"--check", "--json", "-"}, cardfile);
+  const auto lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out << json.err;
+  EXPECT_EQ(lines[0]["input"], "-");
+  EXPECT_EQ(lines[0]["road"], "--structure");
+
+  TempFolder folder;
+  const fs::path other = folder.Write("other.crd", cardfile);
+  EXPECT_EQ(RunInProcess({"--check", "-", other.string()}, cardfile).exit_code, 2);
+}
+
 TEST(CheckCommandText, ExplainsEachFileForPeopleAndFailsWhenAnyWouldNotImport) {
   TempFolder folder;
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "one").Build());
