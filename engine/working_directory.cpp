@@ -5,33 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <string>
 #include <system_error>
 
 namespace pandrel {
 namespace {
 
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-// The last component of a folder's path; a trailing separator ("/home/card/") does not hide it.
-std::string OwnName(const std::filesystem::path& folder) {
-  const auto name = folder.filename();
-  return (name.empty() ? folder.parent_path().filename() : name).string();
-}
-
-// The name under which the folder's entry exists, files included, or empty where there is none.
-std::string LookUpEntryName(const std::filesystem::path& folder) {
+// Whether an entry of that name exists, files included. Names are looked up as they are
+// spelled: on a file system that tells letter cases apart, "pandrel" is not "Pandrel".
+bool EntryExists(const std::filesystem::path& folder) {
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return {};
-  return OwnName(folder);
+  return std::filesystem::exists(std::filesystem::symlink_status(folder, error));
 }
 
 // Whether this user may create files in the folder: a read-only home or data folder is passed
@@ -40,7 +25,6 @@ bool TakesFiles(const std::filesystem::path& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-#ifndef _WIN32
 // $XDG_RUNTIME_DIR as its rules have it: an absolute path to a folder of this user's own, not a
 // link, that nobody else may enter; anything else is not trusted with the scratch file.
 std::filesystem::path UserRuntimeFolder() {
@@ -51,7 +35,6 @@ std::filesystem::path UserRuntimeFolder() {
   if (status.st_uid != ::geteuid() || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) return {};
   return runtime;
 }
-#endif
 
 std::filesystem::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
@@ -64,9 +47,6 @@ std::filesystem::path HomeFolder() {
 }  // namespace
 
 WorkingDirectoryTable PlatformWorkingDirectoryTable() {
-#ifdef _WIN32
-  return {{"c:\\Program Files\\Pandrel", "c:\\windows"}, "c:\\"};
-#else
   const std::filesystem::path home = HomeFolder();
   std::filesystem::path data_home;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -80,23 +60,17 @@ WorkingDirectoryTable PlatformWorkingDirectoryTable() {
   table.fallback = UserRuntimeFolder();
   if (table.fallback.empty()) table.private_fallback = std::make_shared<PrivateFolder>();
   return table;
-#endif
 }
 
 std::filesystem::path ApplyWorkingDirectoryRule(const WorkingDirectoryTable& table) {
-  std::vector<std::string> found;
-  for (const auto& candidate : table.candidates) found.push_back(LookUpEntryName(candidate));
-
   std::optional<std::filesystem::path> chosen;
-  for (std::size_t i = 0; i < table.candidates.size(); ++i) {
-    const auto& candidate = table.candidates[i];
-    if (!found[i].empty() && UpperCase(found[i]) == UpperCase(OwnName(candidate))) {
-      // A plain file of the name is taken, and its change of directory fails below.
-      std::error_code error;
-      if (std::filesystem::is_directory(candidate, error) && !TakesFiles(candidate)) continue;
-      chosen = candidate;
-      break;
-    }
+  for (const auto& candidate : table.candidates) {
+    if (!EntryExists(candidate)) continue;
+    // A plain file of the name is taken, and its change of directory fails below.
+    std::error_code error;
+    if (std::filesystem::is_directory(candidate, error) && !TakesFiles(candidate)) continue;
+    chosen = candidate;
+    break;
   }
   std::error_code error;
   if (chosen) std::filesystem::current_path(*chosen, error);

@@ -32,16 +32,14 @@ struct WorkingDirectoryTable {
   std::shared_ptr<PrivateFolder> private_fallback = nullptr;
 };
 
-// On Windows the product's folder and the Windows folder; elsewhere the Pandrel data folder
-// ($XDG_DATA_HOME/Pandrel, by default ~/.local/share/Pandrel) and the home folder. The fallback
-// is the drive root on Windows; elsewhere the user's own runtime folder ($XDG_RUNTIME_DIR, where
-// it is a folder of the user's that nobody else may enter), or else a private folder.
+// The Pandrel data folder ($XDG_DATA_HOME/Pandrel, by default ~/.local/share/Pandrel) and the
+// home folder. The fallback is the user's own runtime folder ($XDG_RUNTIME_DIR, where it is a
+// folder of the user's that nobody else may enter), or else a private folder.
 WorkingDirectoryTable PlatformWorkingDirectoryTable();
 
-// Looks every candidate up first, then makes the first one found under its own name (compared
-// case-insensitively) in which the user may create files the current directory. Any failure,
-// including a candidate that is a plain file, leads to the fallback. Returns the current
-// directory afterwards.
+// Makes the first candidate that exists under its name as spelled, and in which the user may
+// create files, the current directory. Any failure, including a candidate that is a plain file,
+// leads to the fallback. Returns the current directory afterwards.
 std::filesystem::path ApplyWorkingDirectoryRule(const WorkingDirectoryTable& table);
 
 }  // namespace pandrel

@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A plain file passes the lookup, the change of directory fails: the fallback, not the
         // second candidate.
         RuleCase{"PlainFileFirst", {"home"}, {"Pandrel"}, {"Pandrel", "home"}, "fallback"},
-        // The found name is compared with the candidate's last component in any letter case.
-        RuleCase{"AnyLetterCase", {"pAnDrEl"}, {}, {"pAnDrEl", "home"}, "pAnDrEl"},
+        // Names are looked up as spelled: a folder whose name differs only in letter case is
+        // another folder, and the next candidate is taken.
+        RuleCase{"OtherLetterCase", {"pAnDrEl", "home"}, {}, {"Pandrel", "home"}, "home"},
         RuleCase{"TrailingSeparator", {"home"}, {}, {"Pandrel", "home/"}, "home"}),
     [](const auto& row) { return std::string(row.param.name); });
 
