@@ -14,10 +14,8 @@
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
-#include "pandrel/file_moves.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
-#include "pandrel/working_directory.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
 #include "windows/pandrel_blink.h"
@@ -36,7 +34,6 @@ constexpr int kManualWindowWidth = 6270;
 const QColor kDarkBlue(0, 0, 128);
 const QColor kGrey(192, 192, 192);
 const QColor kLightYellow(255, 255, 192);
-constexpr char kScratchFileName[] = "pandrel.tmp";
 // While the pulses run, the window is painted 40 times a second: smooth enough (30 are the least a
 // moving picture needs), and each frame's painting is time the pulses lose.
 constexpr qint64 kFrameMs = 25;
@@ -282,12 +279,12 @@ void PandrelImport::Load() {
   cmdSave->setEnabled(false);
   lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
   PicProgress->SetWidthTwips(0);
-  pandrel::ApplyWorkingDirectoryRule(program_.working_directories);
+  program_.import_session.emplace(program_.working_directories);
 }
 
 void PandrelImport::OnUnload() {
   try {
-    pandrel::ScratchRecordFile(kScratchFileName).Clear();
+    program_.import_session->Clear();
   } catch (const pandrel::FileError&) {
     // A scratch file that cannot be deleted is left for the next import to report.
   }
@@ -395,10 +392,7 @@ pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question)
 void PandrelImport::ShowImportError(const std::exception& error) {
   QString text = QStringLiteral("The import stopped.\r");
   if (const auto* file_error = dynamic_cast<const pandrel::FileError*>(&error)) {
-    // The scratch file is named without a folder; the user needs to know where it lies.
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(file_error->path(), ignored);
-    text += FromPath(absolute.empty() ? file_error->path() : absolute) + QStringLiteral(": ") +
+    text += FromPath(file_error->path()) + QStringLiteral(": ") +
             QString::fromStdString(file_error->reason());
   } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
     text += QStringLiteral("There is not enough memory for this Cardfile.");
@@ -420,7 +414,7 @@ void PandrelImport::ImportClick() {
   txtFileContents->clear();
   List1->clear();
 
-  pandrel::ScratchRecordFile scratch(kScratchFileName);
+  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
   pandrel::ImportContext context{scratch, program_.import_state, *this};
   bool succeeded = false;
   std::string collected_display;
@@ -479,7 +473,7 @@ void PandrelImport::ManualImportClick() {
   List1->clear();
   lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
 
-  pandrel::ScratchRecordFile scratch(kScratchFileName);
+  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
   pandrel::ImportContext context{scratch, program_.import_state, *this};
   pandrel::ManualImportOutcome outcome;
   try {
@@ -516,7 +510,7 @@ void PandrelImport::CancelClick() {
     lblGettingRecord->SetCaption(QString());
     List1->clear();
     cmdSave->setEnabled(false);
-    pandrel::RemoveFile(kScratchFileName);
+    program_.import_session->Remove();
     cmdManImport->setEnabled(true);
     lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
   } catch (const pandrel::FileError&) {
@@ -531,7 +525,7 @@ void PandrelImport::BackClick() {
     txtFileContents->clear();
     List1->clear();
     cmdSave->setEnabled(false);
-    pandrel::RemoveFile(kScratchFileName);
+    program_.import_session->Remove();
   } catch (const pandrel::FileError&) {
     // Nothing to delete: the way back is the same.
   }

@@ -7,7 +7,6 @@
 #include "forms/twips.h"
 #include "forms/volumes.h"
 #include "pandrel/file_error.h"
-#include "pandrel/file_moves.h"
 #include "windows/folder_lists.h"
 #include "windows/pandrel_import.h"
 #include "windows/pandrel_import_file_open.h"
@@ -67,8 +66,8 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
 void PandrelImportFileSave::OkayClick() {
   const QString target = forms::JoinPath(Dir1->Path(), txtFileDelete->text());
   try {
-    pandrel::MoveFileNoReplace(
-        ToPath(QDir::current().absoluteFilePath(QStringLiteral("pandrel.tmp"))), ToPath(target));
+    if (!program_.import_session) throw pandrel::FileError(ToPath(target), "nothing imported");
+    program_.import_session->MoveTo(ToPath(target));
   } catch (const pandrel::FileError&) {
     forms::MsgBox(QStringLiteral("File already exists"), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel"));

@@ -244,7 +244,8 @@ TEST_F(WindowsTest, ImportErrorsNameTheFileAndLeaveTheWindowUsable) {
   std::filesystem::create_directory(Scratch());
   Click(manager.cmdImport);
   ASSERT_EQ(boxes_.shown().size(), 2u);
-  EXPECT_TRUE(boxes_.shown()[1].text.contains("pandrel.tmp"));
+  EXPECT_TRUE(boxes_.shown()[1].text.contains(FromPath(Scratch()) + ": "))
+      << boxes_.shown()[1].text.toStdString();
   EXPECT_TRUE(manager.cmdCancel->isEnabled());
   EXPECT_FALSE(manager.cmdSave->isEnabled());
 }

@@ -72,6 +72,35 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
 
+// The scratch file is the one the import manager's load chose, even after something else made
+// another folder the current directory: a file of the same name there is never touched.
+TEST_F(WindowsTest, ImportCancelAndSaveKeepToTheScratchFileTheLoadChose) {
+  PandrelImport& manager =
+      OpenManager("one.crd", CardfileBuilder().Card("Alpha", "first card").Build());
+  const TempFolder elsewhere;
+  const std::filesystem::path decoy = elsewhere.Write("pandrel.tmp", "not ours");
+  std::filesystem::current_path(elsewhere.path());
+
+  Click(manager.cmdImport);
+  ASSERT_TRUE(manager.cmdSave->isEnabled());
+  const std::string records = ReadFile(Scratch());
+  Click(manager.cmdCancel);
+  EXPECT_FALSE(std::filesystem::exists(Scratch()));
+
+  Click(manager.cmdImport);
+  EXPECT_EQ(ReadFile(Scratch()), records);
+  Click(manager.cmdSave);
+  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+  save.Dir1->SetPath(FromPath(folder().path()));
+  save.txtFileDelete->setText("one.pandrel");
+  Click(save.cmdOkay);
+
+  EXPECT_EQ(boxes_.shown().size(), 0u);
+  EXPECT_EQ(ReadFile(folder().path() / "one.pandrel"), records);
+  EXPECT_FALSE(std::filesystem::exists(Scratch()));
+  EXPECT_EQ(ReadFile(decoy), "not ours");
+}
+
 // An automatic import of two cards whose result Save as is about to save.
 class SaveAsTest : public WindowsTest {
  protected:

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 #include "forms/form.h"
 #include "pandrel/code_page.h"
+#include "pandrel/import_session.h"
 #include "pandrel/import_view.h"
 #include "pandrel/working_directory.h"
 
@@ -36,6 +38,9 @@ class Program : public QObject {
   pandrel::CodePage code_page = pandrel::CodePage::OfUserLocale();
   // Where the import manager's load puts the current directory.
   const pandrel::WorkingDirectoryTable working_directories;
+  // The scratch file of the import manager loaded last: each load begins a new session. It
+  // outlives the manager's unload, so that a Save As left open fails as for any missing file.
+  std::optional<pandrel::ImportSession> import_session;
 
   forms::FormSlot<PandrelImportFileOpen> pandrelImportFileOpen;
   forms::FormSlot<PandrelImport> pandrelImport;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "pandrel/card_record.h"
+#include "pandrel/working_directory.h"
+
+namespace pandrel {
+
+// The scratch file of one import manager: an import writes into it, unloading clears it, Cancel
+// and Back remove it, Save As moves it. It is named by its absolute path in the folder the
+// working-directory rule chose, so a later change of directory cannot lead it astray.
+class ImportSession {
+ public:
+  // Applies the working-directory rule. The current directory changes with it, because the
+  // file lists of the selection window and of Save As start there: where the scratch file lies.
+  explicit ImportSession(const WorkingDirectoryTable& table);
+
+  const std::filesystem::path& ScratchPath() const noexcept { return scratch_path_; }
+  // The record store an import writes into.
+  ScratchRecordFile Scratch() const { return ScratchRecordFile(scratch_path_); }
+
+  // Deletes a scratch file that is there; a missing one is fine, and anything but an ordinary
+  // file is left alone. Throws FileError.
+  void Clear() const;
+  // Deletes the scratch file; a missing one is an error like any other. Throws FileError.
+  void Remove() const;
+  // Moves the scratch file to `target`, never replacing a file there. Throws FileError.
+  void MoveTo(const std::filesystem::path& target) const;
+
+ private:
+  // A private fallback folder must not go while its scratch file may still be written.
+  std::shared_ptr<PrivateFolder> folder_owner_;
+  std::filesystem::path scratch_path_;
+};
+
+}  // namespace pandrel
