@@ -11,7 +11,7 @@
 
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/streams.h"
-#include "pandrel/cardfile.h"
+#include "pandrel/card_record.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
 
@@ -52,23 +52,25 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 
 }  // namespace
 
-static int DumpRecords(const std::filesystem::path& file, const std::function<Cardfile()>& read,
-                       bool json, const CodePage& code_page, std::ostream& out, std::ostream& err) {
-  std::optional<Cardfile> loaded;
+static int DumpRecords(const std::filesystem::path& file,
+                       const std::function<std::vector<CardRecord>()>& read, bool json,
+                       const CodePage& code_page, std::ostream& out, std::ostream& err) {
+  std::vector<CardRecord> records;
+  std::optional<PartialRecordFile> partial;
   try {
-    loaded = read();
+    records = read();
+  } catch (const PartialRecordFile& error) {
+    // The whole records are listed all the same, before what was left out is reported.
+    records = error.whole_records();
+    partial = error;
   } catch (const FileError& error) {
     err << "crd2pandrel: " << TerminalName(file.string()) << ": " << TerminalName(error.reason())
         << '\n';
     return 1;
   }
-  const auto bytes = loaded->bytes();
-  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::size_t whole_records = all.size() / format::kRecordSize;
-  for (std::size_t index = 0; index < whole_records; ++index) {
-    const std::string_view record = all.substr(index * format::kRecordSize, format::kRecordSize);
-    const std::string_view title = record.substr(0, format::kTitleSize);
-    const std::string_view contents = record.substr(format::kTitleSize);
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const std::string_view title = records[index].Title();
+    const std::string_view contents = records[index].Contents();
     if (json) {
       const nlohmann::ordered_json line = {{"record", index + 1},
                                            {"title", code_page.ToUtf8(Shown(title))},
@@ -79,10 +81,8 @@ static int DumpRecords(const std::filesystem::path& file, const std::function<Ca
       PrintRecord(out, index + 1, title, contents, code_page);
     }
   }
-  if (const std::size_t rest = all.size() % format::kRecordSize; rest != 0) {
-    err << "crd2pandrel: " << TerminalName(file.string()) << ": " << all.size()
-        << " bytes are not a whole number of " << format::kRecordSize << "-byte records; the last "
-        << rest << " bytes were left out\n";
+  if (partial) {
+    err << "crd2pandrel: " << TerminalName(file.string()) << ": " << partial->reason() << '\n';
     return 1;
   }
   return 0;
@@ -90,15 +90,14 @@ static int DumpRecords(const std::filesystem::path& file, const std::function<Ca
 
 int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,
                    std::ostream& out, std::ostream& err) {
-  // Not a Cardfile, but the engine's whole-file read gives the same reasons for any file.
   return DumpRecords(
-      file, [&file] { return Cardfile::Load(file); }, json, code_page, out, err);
+      file, [&file] { return ReadRecordFile(file); }, json, code_page, out, err);
 }
 
 int DumpRecordStream(std::istream& in, const std::filesystem::path& shown, bool json,
                      const CodePage& code_page, std::ostream& out, std::ostream& err) {
   return DumpRecords(
-      shown, [&] { return Cardfile(ReadToEnd(in, shown)); }, json, code_page, out, err);
+      shown, [&] { return ReadRecords(ReadToEnd(in, shown), shown); }, json, code_page, out, err);
 }
 
 }  // namespace pandrel::cli

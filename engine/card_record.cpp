@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pandrel/cardfile.h"
 #include "pandrel/file_error.h"
 
 namespace pandrel {
@@ -70,6 +71,33 @@ void CloseScratch(const std::filesystem::path& path, int fd) {
 }
 
 }  // namespace
+
+PartialRecordFile::PartialRecordFile(std::filesystem::path path, std::size_t size,
+                                     std::vector<CardRecord> whole)
+    : FileError(std::move(path),
+                std::to_string(size) + " bytes are not a whole number of " +
+                    std::to_string(format::kRecordSize) + "-byte records; the last " +
+                    std::to_string(size % format::kRecordSize) + " bytes were left out"),
+      whole_records_(std::make_shared<const std::vector<CardRecord>>(std::move(whole))) {}
+
+std::vector<CardRecord> ReadRecordFile(const std::filesystem::path& file) {
+  // The engine's whole-file read: the same reasons for a missing, unreadable or odd file as a
+  // Cardfile gets.
+  return ReadRecords(Cardfile::Load(file).bytes(), file);
+}
+
+std::vector<CardRecord> ReadRecords(std::span<const std::uint8_t> bytes,
+                                    const std::filesystem::path& shown) {
+  std::vector<CardRecord> records(bytes.size() / format::kRecordSize);
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const auto record = bytes.subspan(index * format::kRecordSize, format::kRecordSize);
+    std::copy(record.begin(), record.end(), records[index].bytes.begin());
+  }
+  if (bytes.size() % format::kRecordSize != 0) {
+    throw PartialRecordFile(shown, bytes.size(), std::move(records));
+  }
+  return records;
+}
 
 void CardRecord::SetTitle(std::string_view text) {
   FillField(bytes.data(), format::kTitleSize, text);

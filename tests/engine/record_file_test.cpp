@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cardfile_builder.h"
 #include "import_harness.h"
@@ -369,6 +372,87 @@ INSTANTIATE_TEST_SUITE_P(Places, UnwritableScratch, ::testing::Values(false, tru
                          [](const auto& row) {
                            return std::string(row.param ? "FolderInPlace" : "MissingFolder");
                          });
+
+// What the reader of the card record file makes of a file, and of the same bytes read elsewhere.
+struct ReadCase {
+  const char* name;
+  std::optional<std::string> bytes;  // none: no file of that name; "folder": a folder
+  std::vector<std::string> records;  // the whole records read, each 332 bytes
+  std::string reason;                // empty: read without an error
+  bool partial;
+};
+void PrintTo(const ReadCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ReadRecordFileCase : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadRecordFileCase, GivesTheWholeRecordsOrNamesTheFileAndTheReason) {
+  const ReadCase& row = GetParam();
+  const TempFolder folder;
+  const auto file = folder.path() / "cards.pandrel";
+  if (row.bytes == "folder") {
+    std::filesystem::create_directory(file);
+  } else if (row.bytes) {
+    folder.Write("cards.pandrel", *row.bytes);
+  }
+  const auto as_strings = [](const std::vector<CardRecord>& records) {
+    std::vector<std::string> strings;
+    for (const auto& record : records)
+      strings.emplace_back(record.bytes.begin(), record.bytes.end());
+    return strings;
+  };
+  const auto check = [&](const std::function<std::vector<CardRecord>()>& read,
+                         const std::filesystem::path& named) {
+    try {
+      EXPECT_EQ(as_strings(read()), row.records);
+      EXPECT_EQ(row.reason, "") << "no FileError";
+    } catch (const PartialRecordFile& error) {
+      EXPECT_TRUE(row.partial);
+      EXPECT_EQ(error.path(), named);
+      EXPECT_EQ(error.reason(), row.reason);
+      EXPECT_EQ(as_strings(error.whole_records()), row.records);
+    } catch (const FileError& error) {
+      EXPECT_FALSE(row.partial);
+      EXPECT_EQ(error.path(), named);
+      EXPECT_EQ(error.reason(), row.reason);
+    }
+  };
+  {
+    SCOPED_TRACE("from the file");
+    check([&] { return ReadRecordFile(file); }, file);
+  }
+  if (row.bytes && row.bytes != "folder") {
+    SCOPED_TRACE("from its bytes");
+    const std::vector<std::uint8_t> bytes(row.bytes->begin(), row.bytes->end());
+    check([&] { return ReadRecords(bytes, "standard input"); }, "standard input");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadRecordFileCase,
+    ::testing::Values(
+        ReadCase{"WholeRecords",
+                 testing::TitleRecord("Alpha") + testing::CompleteRecord("Beta", "efg"),
+                 {testing::TitleRecord("Alpha"), testing::CompleteRecord("Beta", "efg")},
+                 "",
+                 false},
+        ReadCase{"Empty", "", {}, "", false},
+        ReadCase{"PartialRecord",
+                 testing::TitleRecord("Alpha") + "abc",
+                 {testing::TitleRecord("Alpha")},
+                 "335 bytes are not a whole number of 332-byte records; the last 3 bytes were "
+                 "left out",
+                 true},
+        ReadCase{"LessThanARecord",
+                 std::string(331, 'x'),
+                 {},
+                 "331 bytes are not a whole number of 332-byte records; the last 331 bytes were "
+                 "left out",
+                 true},
+        ReadCase{"Missing", std::nullopt, {}, "No such file or directory", false},
+        ReadCase{"Folder", "folder", {}, "is a folder, not a file", false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace pandrel
