@@ -20,10 +20,6 @@
 #include "pandrel/working_directory.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
-#include "windows/pandrel_blink.h"
-#include "windows/pandrel_import_file_open.h"
-#include "windows/pandrel_import_file_save.h"
-#include "windows/pandrel_import_help_man.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -290,7 +286,7 @@ void PandrelImport::BusyPulse() {
     PaintNow();
   }
   title_list_->WaitWithLayout();
-  program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+  program_.Pulse();
 }
 
 bool PandrelImport::event(QEvent* event) {
@@ -414,7 +410,7 @@ void PandrelImport::ImportClick() {
     cmdManImport->setVisible(true);
     PicLogo->setVisible(false);
     cmdSave->setEnabled(false);
-    program_.pandrelImportHelpMan.Load().Show();
+    program_.ShowTips();
   }
   PicProgress->SetWidthTwips(0);
   cmdCancel->setEnabled(true);
@@ -441,12 +437,12 @@ void PandrelImport::ManualImportClick() {
   ShowAllBlocks(outcome.runs.collected_display);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
-  program_.pandrelBlink.Unload();
+  program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();
   forms::PlaceTwips(txtFileContents, 2520, 480, kManualTextWidth, 2415);
   SetOuterWidthTwips(kManualWindowWidth);
-  program_.pandrelImportHelpMan.Unload();
+  program_.HideTips();
   cmdManImport->setVisible(false);
   PicLogo->setVisible(true);
   PicProgress->SetWidthTwips(0);
@@ -454,42 +450,42 @@ void PandrelImport::ManualImportClick() {
   cmdSave->setVisible(true);
 }
 
+void PandrelImport::ForgetImport() {
+  program_.import_state.CardsSaved = 0;
+  Timer1->stop();
+  cmdSave->setVisible(true);
+  txtFileContents->clear();
+  lblGettingRecord->SetCaption(QString());
+  List1->clear();
+  cmdSave->setEnabled(false);
+  cmdManImport->setEnabled(true);
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+}
+
 void PandrelImport::CancelClick() {
+  ForgetImport();
   try {
-    program_.import_state.CardsSaved = 0;
-    Timer1->stop();
-    cmdSave->setVisible(true);
-    txtFileContents->clear();
-    lblGettingRecord->SetCaption(QString());
-    List1->clear();
-    cmdSave->setEnabled(false);
     pandrel::RemoveFile(kScratchFileName);
-    cmdManImport->setEnabled(true);
-    lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
   } catch (const pandrel::FileError&) {
-    cmdManImport->setEnabled(true);
-    cmdSave->setEnabled(false);
+    // Nothing to delete: the import is forgotten all the same.
   }
 }
 
 void PandrelImport::BackClick() {
+  ForgetImport();
   try {
-    program_.import_state.CardsSaved = 0;
-    txtFileContents->clear();
-    List1->clear();
-    cmdSave->setEnabled(false);
     pandrel::RemoveFile(kScratchFileName);
   } catch (const pandrel::FileError&) {
     // Nothing to delete: the way back is the same.
   }
-  program_.pandrelImportFileOpen.Load().Show();
+  program_.ShowFileSelection();
   Unload();
 }
 
 void PandrelImport::SaveAsClick() {
   Timer1->stop();
   cmdSave->setVisible(true);
-  program_.pandrelImportFileSave.Load().Show();
+  program_.OpenSaveAs();
 }
 
 void PandrelImport::Blink() {

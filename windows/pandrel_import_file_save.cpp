@@ -9,8 +9,6 @@
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
 #include "windows/folder_lists.h"
-#include "windows/pandrel_import.h"
-#include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -66,22 +64,16 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
 
 void PandrelImportFileSave::OkayClick() {
   const QString target = forms::JoinPath(Dir1->Path(), txtFileDelete->text());
+  const std::filesystem::path scratch =
+      ToPath(QDir::current().absoluteFilePath(QStringLiteral("pandrel.tmp")));
   try {
-    pandrel::MoveFileNoReplace(
-        ToPath(QDir::current().absoluteFilePath(QStringLiteral("pandrel.tmp"))), ToPath(target));
+    pandrel::MoveFileNoReplace(scratch, ToPath(target));
   } catch (const pandrel::FileError&) {
     forms::MsgBox(QStringLiteral("File already exists"), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel"));
     return;
   }
-  program_.import_state.CardsSaved = 0;
-  if (PandrelImport* manager = program_.pandrelImport.Get()) {
-    manager->cmdSave->setEnabled(false);
-    manager->txtFileContents->clear();
-    manager->List1->clear();
-  }
-  program_.pandrelImportFileOpen.Load().Show();
-  program_.pandrelImport.Unload();
+  program_.ImportSaved();
   Unload();
 }
 

@@ -30,25 +30,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
  public:
   explicit PandrelImport(Program& program);
 
-  // The controls, by the names the program knows them by.
-  forms::Label* lblTitle;
-  forms::Label* Label1;
-  QListWidget* List1;
-  QPlainTextEdit* txtFileContents;
-  forms::PictureBox* Picture2;
-  forms::Label* Label2;
-  QPushButton* cmdImport;
-  QPushButton* cmdCancel;
-  QPushButton* cmdSave;
-  QPushButton* cmdManImport;
-  forms::PictureBox* PicLogo;
-  forms::PictureBox* Picture4;
-  forms::Label* lblImportFile;
-  forms::PictureBox* Picture5;
-  forms::Label* lblGettingRecord;
-  forms::PictureBox* PicProgress;
-  forms::Label* lblYellow;
-  QTimer* Timer1;
+  // Forgets the import shown, as Cancel, Back and a save all do: nothing counted, listed or
+  // displayed, nothing to save, both imports to be had. The scratch file is the caller's.
+  void ForgetImport();
 
   void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
 
@@ -85,6 +69,26 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   // The completion's record display: every block the import collected, given up afterwards.
   void ShowAllBlocks(std::string& collected);
   void LayOutDisplay();
+
+  // The controls, by the names the program knows them by.
+  forms::Label* lblTitle;
+  forms::Label* Label1;
+  QListWidget* List1;
+  QPlainTextEdit* txtFileContents;
+  forms::PictureBox* Picture2;
+  forms::Label* Label2;
+  QPushButton* cmdImport;
+  QPushButton* cmdCancel;
+  QPushButton* cmdSave;
+  QPushButton* cmdManImport;
+  forms::PictureBox* PicLogo;
+  forms::PictureBox* Picture4;
+  forms::Label* lblImportFile;
+  forms::PictureBox* Picture5;
+  forms::Label* lblGettingRecord;
+  forms::PictureBox* PicProgress;
+  forms::Label* lblYellow;
+  QTimer* Timer1;
 
   Program& program_;
   TitleList* title_list_;     // List1
