@@ -466,8 +466,8 @@ void PandrelImport::CancelClick() {
   ForgetImport();
   try {
     pandrel::RemoveFile(kScratchFileName);
-  } catch (const pandrel::FileError&) {
-    // Nothing to delete: the import is forgotten all the same.
+  } catch (const pandrel::FileError& error) {
+    ReportScratchFileKept(error);
   }
 }
 
@@ -475,11 +475,25 @@ void PandrelImport::BackClick() {
   ForgetImport();
   try {
     pandrel::RemoveFile(kScratchFileName);
-  } catch (const pandrel::FileError&) {
-    // Nothing to delete: the way back is the same.
+  } catch (const pandrel::FileError& error) {
+    ReportScratchFileKept(error);
   }
   program_.ShowFileSelection();
   Unload();
+}
+
+void PandrelImport::ReportScratchFileKept(const pandrel::FileError& error) {
+  // A scratch file that is not there needs no deleting.
+  std::error_code unknown;
+  const auto status = std::filesystem::symlink_status(error.path(), unknown);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  // Named with its folder: it lies where the working directory rule put it, not where the user
+  // looks.
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(error.path(), ignored);
+  forms::MsgBox(FromPath(absolute.empty() ? error.path() : absolute) + QStringLiteral(": ") +
+                    QString::fromStdString(error.reason()),
+                forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
 }
 
 void PandrelImport::SaveAsClick() {

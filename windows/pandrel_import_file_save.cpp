@@ -22,6 +22,21 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Save As"),
                                 .height = 4740,
                                 .border = forms::BorderStyle::FixedSingle};
 
+// What keeps the scratch file from becoming `target`: a file there already, as the user knows it,
+// or whatever else the file system said, about the target or about the scratch file.
+QString WhyNotSaved(const QString& target, const pandrel::FileError& error) {
+  const std::filesystem::path target_path = ToPath(target);
+  std::error_code unknown;
+  const auto status = std::filesystem::symlink_status(target_path, unknown);
+  const bool concerns_target = error.path() == target_path;
+  if (concerns_target && std::filesystem::exists(status)) {
+    return QStringLiteral("File already exists");
+  }
+  QString text = target + QStringLiteral(": ");
+  if (!concerns_target) text += FromPath(error.path()) + QStringLiteral(": ");
+  return text + QString::fromStdString(error.reason());
+}
+
 }  // namespace
 
 PandrelImportFileSave::PandrelImportFileSave(Program& program)
@@ -68,8 +83,8 @@ void PandrelImportFileSave::OkayClick() {
       ToPath(QDir::current().absoluteFilePath(QStringLiteral("pandrel.tmp")));
   try {
     pandrel::MoveFileNoReplace(scratch, ToPath(target));
-  } catch (const pandrel::FileError&) {
-    forms::MsgBox(QStringLiteral("File already exists"), forms::msgbox::kInformation,
+  } catch (const pandrel::FileError& error) {
+    forms::MsgBox(WhyNotSaved(target, error), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel"));
     return;
   }

@@ -491,8 +491,26 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
   Click(save, "cmdOkay");
   limit.reset();
 
+  // "File already exists" only where something of that name is; otherwise the target and why.
+  const QString target = FromPath(target_folder) + u'/' + name;
+  QString expected;
+  switch (GetParam()) {
+    case SaveFault::FullOtherFileSystem:
+      expected = target + QStringLiteral(": No space left on device");
+      break;
+    case SaveFault::FileSizeLimitAcrossFileSystems:
+      expected = target + QStringLiteral(": File too large");
+      break;
+    case SaveFault::TargetIsAFolder:
+      expected = QStringLiteral("File already exists");
+      break;
+    case SaveFault::ScratchGone:
+      expected = target + QStringLiteral(": ") + FromPath(Scratch()) +
+                 QStringLiteral(": No such file or directory");
+      break;
+  }
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_EQ(boxes_.shown()[0].text, "File already exists");
+  EXPECT_EQ(boxes_.shown()[0].text.toStdString(), expected.toStdString());
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel");
   EXPECT_EQ(HiddenFiles(target_folder), std::vector<std::string>{}) << "no half-copied file";
   if (GetParam() == SaveFault::TargetIsAFolder) {

@@ -200,6 +200,59 @@ TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile
   EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
 }
 
+// Cancel and Back forget the import whatever became of the scratch file; only one that is still
+// there and could not be deleted is worth a word, naming it and why.
+TEST_F(WindowsTest, CancelAndBackForgetTheImportWhateverBecameOfTheScratchFile) {
+  const struct {
+    const char* situation;
+    const char* button;
+    bool folder_in_its_place;
+  } rows[] = {
+      {"Cancel, the scratch file deleted by another program", "cmdCancel", false},
+      {"Cancel, a folder in the scratch file's place", "cmdCancel", true},
+      {"Back, the scratch file deleted by another program", "Picture2", false},
+      {"Back, a folder in the scratch file's place", "Picture2", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    PandrelImport& manager = OpenManager("two.crd", TwoCards());
+    Click(manager, "cmdImport");
+    ASSERT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+    std::filesystem::remove(Scratch());
+    if (row.folder_in_its_place) std::filesystem::create_directory(Scratch());
+    const std::size_t boxes_before = boxes_.shown().size();
+
+    Click(manager, row.button);
+    if (row.folder_in_its_place) {
+      ASSERT_EQ(boxes_.shown().size(), boxes_before + 1);
+      EXPECT_EQ(boxes_.shown().back().text.toStdString(),
+                (FromPath(Scratch()) + QStringLiteral(": Is a directory")).toStdString());
+      EXPECT_EQ(boxes_.shown().back().title, "Pandrel Import");
+      EXPECT_EQ(boxes_.shown().back().style, 64);
+    } else {
+      EXPECT_EQ(boxes_.shown().size(), boxes_before) << "nothing to tell";
+    }
+    EXPECT_EQ(program().import_state.CardsSaved, 0);
+    if (std::string(row.button) == "cmdCancel") {
+      // As after a Cancel that deleted the file.
+      EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
+      EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
+      EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
+      EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(),
+                "File to Import: two.crd");
+      EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+      EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isEnabled());
+      manager.Unload();
+    } else {
+      EXPECT_FALSE(IsLoaded<PandrelImport>());
+      EXPECT_FALSE(FileOpen().isHidden());
+    }
+    std::filesystem::remove_all(Scratch());
+  }
+}
+
 TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
   PandrelImport& manager = OpenManager("two.crd", TwoCards());
   Click(manager, "cmdImport");

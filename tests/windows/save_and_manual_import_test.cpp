@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pandrel/import_passes.h"
 #include "recording_answers.h"
@@ -87,39 +88,86 @@ class SaveAsTest : public WindowsTest {
   std::string records_;  // the scratch file as the import left it
 };
 
-TEST_F(SaveAsTest, OkayNeverReplacesAFileAndLosesNothing) {
-  PandrelImportFileSave& save = ImportAndSaveAs();
+// What stands in the way of a save, and what the user is told: "File already exists" only when
+// something of that name is there, otherwise the target and the reason.
+enum class Before { Nothing, FileWritten, FolderReadOnly, BackClicked };
+struct SaveFailure {
+  const char* situation;
+  Before before;
+  const char* name;    // as typed, in the test's folder
+  const char* reason;  // null where the file exists
+};
 
-  const struct {
-    const char* situation;
-    QString name;
-  } failures[] = {{"existing file", "taken.pandrel"},
-                  {"empty name", ""},
-                  {"missing folder", "missing/x.pandrel"}};
+void PrintTo(const SaveFailure& failure, std::ostream* out) {
+  *out << failure.situation;
+}
+
+class SaveAsFailure : public SaveAsTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
+  const SaveFailure& failure = GetParam();
+  if (failure.before == Before::FolderReadOnly && ::geteuid() == 0) {
+    GTEST_SKIP() << "root writes in a read-only folder all the same";
+  }
+  PandrelImportFileSave& save = ImportAndSaveAs();
   folder().Write("taken.pandrel", "precious");
-  for (const auto& failure : failures) {
-    SCOPED_TRACE(failure.situation);
-    const std::size_t before = boxes_.shown().size();
-    Control<QLineEdit>(save, "txtFileDelete")->setText(failure.name);
-    Click(save, "cmdOkay");
-    ASSERT_EQ(boxes_.shown().size(), before + 1);
-    EXPECT_EQ(boxes_.shown().back().text, "File already exists");
-    EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
-    EXPECT_EQ(boxes_.shown().back().style, 64);
+  switch (failure.before) {
+    case Before::Nothing:
+    case Before::FileWritten:
+      break;
+    case Before::FolderReadOnly:
+      std::filesystem::create_directory(folder().path() / "locked");
+      std::filesystem::permissions(
+          folder().path() / "locked",
+          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      break;
+    case Before::BackClicked:
+      // Back deletes the scratch file while Save As stays open.
+      Click(manager_, "Picture2");
+      break;
+  }
+  const QString name = QString::fromUtf8(failure.name);
+  const QString target = FromPath(folder().path()) + u'/' + name;
+  Control<QLineEdit>(save, "txtFileDelete")->setText(name);
+  Click(save, "cmdOkay");
+
+  QString expected = QStringLiteral("File already exists");
+  if (failure.reason != nullptr) {
+    expected = target + QStringLiteral(": ");
+    if (failure.before == Before::BackClicked)
+      expected += FromPath(Scratch()) + QStringLiteral(": ");
+    expected += QString::fromUtf8(failure.reason);
+  }
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown().back().text.toStdString(), expected.toStdString());
+  EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
+  EXPECT_EQ(boxes_.shown().back().style, 64);
+  EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
+  if (failure.reason != nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(ToPath(target)));
+  }
+  EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
+  EXPECT_EQ(Control<QLineEdit>(save, "txtFileDelete")->text(), name);
+  if (failure.before == Before::BackClicked) {
+    EXPECT_FALSE(std::filesystem::exists(Scratch()));
+  } else {
     EXPECT_EQ(ReadFile(Scratch()), records_);
-    EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
-    EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
-    EXPECT_EQ(Control<QLineEdit>(save, "txtFileDelete")->text(), failure.name);
     EXPECT_TRUE(IsLoaded<PandrelImport>());
   }
-
-  // Back deletes the scratch file while Save As stays open: Okay then fails the same way.
-  Click(manager_, "Picture2");
-  Control<QLineEdit>(save, "txtFileDelete")->setText("late.pandrel");
-  Click(save, "cmdOkay");
-  EXPECT_EQ(boxes_.shown().back().text, "File already exists");
-  EXPECT_FALSE(std::filesystem::exists(folder().path() / "late.pandrel"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveAsFailure,
+    ::testing::Values(SaveFailure{"existing_file", Before::FileWritten, "taken.pandrel", nullptr},
+                      // An empty name leaves the folder's own path, and the folder is there.
+                      SaveFailure{"empty_name", Before::Nothing, "", nullptr},
+                      SaveFailure{"missing_folder", Before::Nothing, "missing/x.pandrel",
+                                  "No such file or directory"},
+                      SaveFailure{"read_only_folder", Before::FolderReadOnly, "locked/x.pandrel",
+                                  "Permission denied"},
+                      SaveFailure{"scratch_file_gone", Before::BackClicked, "late.pandrel",
+                                  "No such file or directory"}),
+    [](const auto& row) { return std::string(row.param.situation); });
 
 TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
   const char* const controls[] = {"Dir1", "Drive1", "txtFileDelete", "cmdOkay"};

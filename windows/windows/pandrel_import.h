@@ -10,6 +10,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "pandrel/file_error.h"
 #include "pandrel/import_view.h"
 
 namespace windows {
@@ -61,6 +62,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void SaveAsClick();
   void Blink();
   void ShowImportError(const std::exception& error);
+  // Cancel and Back could not delete the scratch file: the user hears which and why, unless it
+  // was not there.
+  void ReportScratchFileKept(const pandrel::FileError& error);
   QString SelectedFileName() const;
   // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
