@@ -11,7 +11,6 @@
 #include "forms/session_end.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
-#include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
 
 #ifndef PANDREL_VERSION
@@ -112,14 +111,11 @@ int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_s
 
   windows::Program program;
   program.code_page = options.code_page;
-  program.pandrelImportFileOpen.Load().Show();
+  program.ShowFileSelection();
   if (!options.cardfile.isEmpty()) {
     // From the event loop, as a click would come, so that its message boxes have one to run in.
-    QTimer::singleShot(0, &program, [&program, &options] {
-      if (auto* file_open = program.pandrelImportFileOpen.Get()) {
-        file_open->OpenCardfile(options.cardfile);
-      }
-    });
+    QTimer::singleShot(0, &program,
+                       [&program, &options] { program.OpenCardfile(options.cardfile); });
   }
   const int status = QApplication::exec();
   if (ending_signal != 0) forms::UnloadAllForms();

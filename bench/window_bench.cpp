@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,8 @@
 
 #include "bench_support.h"
 #include "cardfile_builder.h"
+#include "forms/controls.h"
+#include "forms/file_lists.h"
 #include "forms/form.h"
 #include "forms/message_box.h"
 #include "windows/pandrel_blink.h"
@@ -47,6 +51,18 @@ constexpr double kStartBudgetMs = 150;
 constexpr double kFramesPerSecond = 30;   // the least a moving picture needs
 constexpr double kFlatPulseFactor = 1.1;  // a pulse at 20,000 cards against one at 700
 constexpr double kProgramMemoryBudgetKb = 80 * 1024;
+
+// A control of a window by its name, as the tests find them.
+template <class T>
+T* Control(const QWidget* window, const char* name) {
+  T* control = window->findChild<T*>(QString::fromLatin1(name));
+  if (control == nullptr) throw std::runtime_error(std::string("no control named ") + name);
+  return control;
+}
+template <class T>
+T* Control(const QWidget& window, const char* name) {
+  return Control<T>(&window, name);
+}
 
 double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -84,9 +100,9 @@ int StartupChild(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   windows::Program program;
   FirstPaint first_paint;
-  windows::PandrelImportFileOpen& window = program.pandrelImportFileOpen.Load();
-  window.installEventFilter(&first_paint);
-  window.Show();
+  // Shown now, painted first once the event loop runs.
+  program.ShowFileSelection();
+  program.Loaded<windows::PandrelImportFileOpen>()->installEventFilter(&first_paint);
   return QApplication::exec();
 }
 
@@ -130,20 +146,23 @@ int ImportChild(int argc, char** argv, const fs::path& folder, const std::string
   });
 
   // Through the file selection window, as a person would.
-  windows::PandrelImportFileOpen& open = program.pandrelImportFileOpen.Load();
-  open.Show();
-  open.Dir1->SetPath(windows::FromPath(folder));
-  const auto items = open.File1->findItems(QString::fromStdString(name), Qt::MatchExactly);
+  program.ShowFileSelection();
+  const windows::PandrelImportFileOpen& open = *program.Loaded<windows::PandrelImportFileOpen>();
+  Control<forms::DirectoryList>(open, "Dir1")->SetPath(windows::FromPath(folder));
+  auto* files = Control<forms::FileList>(open, "File1");
+  const auto items = files->findItems(QString::fromStdString(name), Qt::MatchExactly);
   if (items.size() != 1) throw std::runtime_error(name + " is not listed");
-  open.File1->setCurrentItem(items.front());
-  open.cmdOpen->click();
-  windows::PandrelImport* manager = program.pandrelImport.Get();
+  files->setCurrentItem(items.front());
+  Control<QPushButton>(open, "cmdOpen")->click();
+  windows::PandrelImport* manager = program.Loaded<windows::PandrelImport>();
   if (manager == nullptr) throw std::runtime_error("the import manager did not open");
   QApplication::processEvents();
 
-  PaintCounter frames(manager->lblGettingRecord);
+  auto* status = Control<forms::Label>(manager, "lblGettingRecord");
+  auto* titles = Control<QListWidget>(manager, "List1");
+  PaintCounter frames(status);
   const auto start = std::chrono::steady_clock::now();
-  manager->cmdImport->click();
+  Control<QPushButton>(manager, "cmdImport")->click();
   const int frames_during_pulses = frames.paints;
   const double pulses_ms =
       std::chrono::duration<double, std::milli>(last_pulse_end - start).count();
@@ -156,13 +175,12 @@ int ImportChild(int argc, char** argv, const fs::path& folder, const std::string
   std::printf(
       "import_ms %f\npulses %d\nfinal_display_ms %f\ncards %s\npulse_windows_ms %f\n"
       "frames_per_second %f\n",
-      import_ms, pulses, final_display_ms,
-      manager->lblGettingRecord->Caption().toStdString().c_str(), inside_ms,
+      import_ms, pulses, final_display_ms, status->Caption().toStdString().c_str(), inside_ms,
       frames_during_pulses / (pulses_ms / 1000));
 
   if (scroll) {
     // Page by page through the whole list, then the long jumps; each step painted at once.
-    QScrollBar* bar = manager->List1->verticalScrollBar();
+    QScrollBar* bar = titles->verticalScrollBar();
     std::vector<int> positions;
     for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
       positions.push_back(value);
@@ -172,11 +190,11 @@ int ImportChild(int argc, char** argv, const fs::path& folder, const std::string
     for (const int value : positions) {
       const auto step = std::chrono::steady_clock::now();
       bar->setValue(value);
-      manager->List1->viewport()->repaint();
+      titles->viewport()->repaint();
       worst = std::max(worst, MsSince(step));
     }
     std::printf("scroll_steps %zu\nscroll_worst_ms %f\nlist_rows %d\n", positions.size(), worst,
-                manager->List1->count());
+                titles->count());
   }
   std::fflush(stdout);
   std::_Exit(0);  // the figures are taken; tearing the windows down is not one of them

@@ -41,7 +41,7 @@ PandrelBlink::PandrelBlink(const Program& program) : forms::Form(kDesign) {
   connect(Timer1, &QTimer::timeout, this, [this] { Unload(); });
   Timer1->start();
 
-  SetCaption(QStringLiteral("Importing!") + program.ImportPath);
+  SetCaption(QStringLiteral("Importing!") + program.ImportPath());
   Hide();
 }
 

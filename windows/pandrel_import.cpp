@@ -4,13 +4,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <cmath>
 #include <limits>
 #include <new>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
+#include "forms/uniform_lines.h"
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
@@ -18,10 +18,6 @@
 #include "pandrel/messages.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
-#include "windows/pandrel_blink.h"
-#include "windows/pandrel_import_file_open.h"
-#include "windows/pandrel_import_file_save.h"
-#include "windows/pandrel_import_help_man.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -58,59 +54,6 @@ forms::Label* StatusLabel(QWidget* parent) {
 QString Number(std::int64_t value) {
   return QString::number(value);
 }
-
-// With thousands of titles, measuring every line again each time one is added (as a list does
-// whose lines may differ in size) costs more than the pulse that follows. So the list lays all
-// lines out alike, at the size this delegate gives: one line high, as wide as the widest title
-// listed, so that a long title still scrolls into view. A title's width is taken as the sum of
-// its characters' advances, which the font keeps at hand, rather than from a layout of the whole
-// text: the same but for kerning, which draws a pair a pixel closer at most.
-class TitleLines final : public QStyledItemDelegate {
- public:
-  explicit TitleLines(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
-    list->setUniformItemSizes(true);
-    list->setItemDelegate(this);
-    const QAbstractItemModel* model = list->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { Measure(first, last); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { MeasureAll(); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { MeasureAll(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { MeasureAll(); });
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!line_.isValid()) {
-      // The style's margins and the height of one line, from the first one-line title asked for.
-      const QString text = index.data().toString();
-      const QSize size = QStyledItemDelegate::sizeHint(option, index);
-      if (text.contains(u'\n')) return size.expandedTo(QSize(widest_, 0));
-      line_ = QSize(size.width() - Width(text), size.height());
-    }
-    return {line_.width() + widest_, line_.height()};
-  }
-
- private:
-  int Width(const QString& text) const {
-    const QFontMetrics metrics = list_->fontMetrics();
-    int width = 0;
-    for (const QChar c : text) width += metrics.horizontalAdvance(c);
-    return width;
-  }
-  void Measure(int first, int last) {
-    for (int row = first; row <= last; ++row) {
-      widest_ = std::max(widest_, Width(list_->item(row)->text()));
-    }
-  }
-  void MeasureAll() {
-    widest_ = 0;
-    line_ = QSize();
-    Measure(0, list_->count() - 1);
-  }
-
-  QListWidget* list_;
-  int widest_ = 0;
-  mutable QSize line_;  // the width of the margins, the height of a line
-};
 
 }  // namespace
 
@@ -199,7 +142,7 @@ void PandrelImport::BuildControls() {
   title_list_ = new TitleList(this);
   List1 = Named(static_cast<QListWidget*>(title_list_), "List1");
   List1->setSortingEnabled(false);
-  new TitleLines(List1);
+  new forms::UniformLines(List1);  // thousands of titles, all alike
   forms::PlaceTwips(List1, 240, 480, 2115, 2400);
 
   txtFileContents = Named(new QPlainTextEdit(this), "txtFileContents");
@@ -340,7 +283,7 @@ void PandrelImport::BusyPulse() {
     PaintNow();
   }
   title_list_->WaitWithLayout();
-  program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+  program_.Pulse();
 }
 
 bool PandrelImport::event(QEvent* event) {
@@ -461,7 +404,7 @@ void PandrelImport::ImportClick() {
     cmdManImport->setVisible(true);
     PicLogo->setVisible(false);
     cmdSave->setEnabled(false);
-    program_.pandrelImportHelpMan.Load().Show();
+    program_.ShowTips();
   }
   PicProgress->SetWidthTwips(0);
   cmdCancel->setEnabled(true);
@@ -488,12 +431,12 @@ void PandrelImport::ManualImportClick() {
   ShowAllBlocks(outcome.runs.collected_display);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
-  program_.pandrelBlink.Unload();
+  program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();
   forms::PlaceTwips(txtFileContents, 2520, 480, kManualTextWidth, 2415);
   SetOuterWidthTwips(kManualWindowWidth);
-  program_.pandrelImportHelpMan.Unload();
+  program_.HideTips();
   cmdManImport->setVisible(false);
   PicLogo->setVisible(true);
   PicProgress->SetWidthTwips(0);
@@ -501,42 +444,52 @@ void PandrelImport::ManualImportClick() {
   cmdSave->setVisible(true);
 }
 
+void PandrelImport::ForgetImport() {
+  program_.import_state.CardsSaved = 0;
+  Timer1->stop();
+  cmdSave->setVisible(true);
+  txtFileContents->clear();
+  lblGettingRecord->SetCaption(QString());
+  List1->clear();
+  cmdSave->setEnabled(false);
+  cmdManImport->setEnabled(true);
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+}
+
 void PandrelImport::CancelClick() {
+  ForgetImport();
   try {
-    program_.import_state.CardsSaved = 0;
-    Timer1->stop();
-    cmdSave->setVisible(true);
-    txtFileContents->clear();
-    lblGettingRecord->SetCaption(QString());
-    List1->clear();
-    cmdSave->setEnabled(false);
     program_.import_session->Remove();
-    cmdManImport->setEnabled(true);
-    lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
-  } catch (const pandrel::FileError&) {
-    cmdManImport->setEnabled(true);
-    cmdSave->setEnabled(false);
+  } catch (const pandrel::FileError& error) {
+    ReportScratchFileKept(error);
   }
 }
 
 void PandrelImport::BackClick() {
+  ForgetImport();
   try {
-    program_.import_state.CardsSaved = 0;
-    txtFileContents->clear();
-    List1->clear();
-    cmdSave->setEnabled(false);
     program_.import_session->Remove();
-  } catch (const pandrel::FileError&) {
-    // Nothing to delete: the way back is the same.
+  } catch (const pandrel::FileError& error) {
+    ReportScratchFileKept(error);
   }
-  program_.pandrelImportFileOpen.Load().Show();
+  program_.ShowFileSelection();
   Unload();
+}
+
+void PandrelImport::ReportScratchFileKept(const pandrel::FileError& error) {
+  // A scratch file that is not there needs no deleting.
+  std::error_code unknown;
+  const auto status = std::filesystem::symlink_status(error.path(), unknown);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  forms::MsgBox(
+      FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason()),
+      forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
 }
 
 void PandrelImport::SaveAsClick() {
   Timer1->stop();
   cmdSave->setVisible(true);
-  program_.pandrelImportFileSave.Load().Show();
+  program_.OpenSaveAs();
 }
 
 void PandrelImport::Blink() {

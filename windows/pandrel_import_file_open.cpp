@@ -12,7 +12,6 @@
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
 #include "windows/folder_lists.h"
-#include "windows/pandrel_import.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -72,12 +71,16 @@ void PandrelImportFileOpen::OpenCardfile(const QString& path) {
   Select(folder, file.fileName());
 }
 
+QString PandrelImportFileOpen::SelectedFileName() const {
+  return File1->FileName();
+}
+
 void PandrelImportFileOpen::SelectClick() {
   Select(Dir1->Path(), File1->FileName());
 }
 
 void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
-  program_.ImportPath = forms::JoinPath(folder, name);
+  program_.SetImportPath(forms::JoinPath(folder, name));
   if (name.isEmpty()) return;
 
   bool is_cardfile = false;
@@ -86,7 +89,7 @@ void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
     is_cardfile = format == pandrel::CardfileFormat::Mgc || format == pandrel::CardfileFormat::Rrg;
   } catch (const pandrel::FileError& error) {
     forms::MsgBox(
-        program_.ImportPath + QStringLiteral(": ") + QString::fromStdString(error.reason()),
+        program_.ImportPath() + QStringLiteral(": ") + QString::fromStdString(error.reason()),
         forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
     return;
   }
@@ -96,7 +99,7 @@ void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
     return;
   }
   Hide();
-  program_.pandrelImport.Load().Show();
+  program_.OpenImportManager();
 }
 
 }  // namespace windows

@@ -8,8 +8,6 @@
 #include "forms/volumes.h"
 #include "pandrel/file_error.h"
 #include "windows/folder_lists.h"
-#include "windows/pandrel_import.h"
-#include "windows/pandrel_import_file_open.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -22,6 +20,21 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Save As"),
                                 .width = 3555,
                                 .height = 4740,
                                 .border = forms::BorderStyle::FixedSingle};
+
+// What keeps the scratch file from becoming `target`: a file there already, as the user knows it,
+// or whatever else the file system said, about the target or about the scratch file.
+QString WhyNotSaved(const QString& target, const pandrel::FileError& error) {
+  const std::filesystem::path target_path = ToPath(target);
+  std::error_code unknown;
+  const auto status = std::filesystem::symlink_status(target_path, unknown);
+  const bool concerns_target = error.path() == target_path;
+  if (concerns_target && std::filesystem::exists(status)) {
+    return QStringLiteral("File already exists");
+  }
+  QString text = target + QStringLiteral(": ");
+  if (!concerns_target) text += FromPath(error.path()) + QStringLiteral(": ");
+  return text + QString::fromStdString(error.reason());
+}
 
 }  // namespace
 
@@ -68,19 +81,12 @@ void PandrelImportFileSave::OkayClick() {
   try {
     if (!program_.import_session) throw pandrel::FileError(ToPath(target), "nothing imported");
     program_.import_session->MoveTo(ToPath(target));
-  } catch (const pandrel::FileError&) {
-    forms::MsgBox(QStringLiteral("File already exists"), forms::msgbox::kInformation,
+  } catch (const pandrel::FileError& error) {
+    forms::MsgBox(WhyNotSaved(target, error), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel"));
     return;
   }
-  program_.import_state.CardsSaved = 0;
-  if (PandrelImport* manager = program_.pandrelImport.Get()) {
-    manager->cmdSave->setEnabled(false);
-    manager->txtFileContents->clear();
-    manager->List1->clear();
-  }
-  program_.pandrelImportFileOpen.Load().Show();
-  program_.pandrelImport.Unload();
+  program_.ImportSaved();
   Unload();
 }
 

@@ -1,6 +1,7 @@
 #include "windows/program.h"
 
 #include <QFile>
+#include <type_traits>
 
 #include "windows/pandrel_blink.h"
 #include "windows/pandrel_import.h"
@@ -37,12 +38,73 @@ Program::~Program() = default;
 
 QString Program::SelectedFileName() const {
   const PandrelImportFileOpen* file_open = pandrelImportFileOpen.Get();
-  return file_open != nullptr ? file_open->File1->FileName() : QString();
+  return file_open != nullptr ? file_open->SelectedFileName() : QString();
 }
 
 std::filesystem::path Program::ImportFilePath() const {
-  return ToPath(ImportPath);
+  return ToPath(import_path_);
 }
+
+void Program::ShowFileSelection() {
+  pandrelImportFileOpen.Load().Show();
+}
+
+void Program::OpenCardfile(const QString& path) {
+  if (PandrelImportFileOpen* file_open = pandrelImportFileOpen.Get()) file_open->OpenCardfile(path);
+}
+
+void Program::OpenImportManager() {
+  pandrelImport.Load().Show();
+}
+
+void Program::OpenSaveAs() {
+  pandrelImportFileSave.Load().Show();
+}
+
+void Program::ShowTips() {
+  pandrelImportHelpMan.Load().Show();
+}
+
+void Program::HideTips() {
+  pandrelImportHelpMan.Unload();
+}
+
+void Program::Pulse() {
+  pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+}
+
+void Program::EndPulse() {
+  pandrelBlink.Unload();
+}
+
+void Program::ImportSaved() {
+  import_state.CardsSaved = 0;
+  if (PandrelImport* manager = pandrelImport.Get()) manager->ForgetImport();
+  ShowFileSelection();
+  pandrelImport.Unload();
+}
+
+template <class F>
+F* Program::Loaded() const {
+  if constexpr (std::is_same_v<F, PandrelImportFileOpen>) {
+    return pandrelImportFileOpen.Get();
+  } else if constexpr (std::is_same_v<F, PandrelImport>) {
+    return pandrelImport.Get();
+  } else if constexpr (std::is_same_v<F, PandrelBlink>) {
+    return pandrelBlink.Get();
+  } else if constexpr (std::is_same_v<F, PandrelImportFileSave>) {
+    return pandrelImportFileSave.Get();
+  } else {
+    static_assert(std::is_same_v<F, PandrelImportHelpMan>, "one of the program's windows");
+    return pandrelImportHelpMan.Get();
+  }
+}
+
+template PandrelImportFileOpen* Program::Loaded<PandrelImportFileOpen>() const;
+template PandrelImport* Program::Loaded<PandrelImport>() const;
+template PandrelBlink* Program::Loaded<PandrelBlink>() const;
+template PandrelImportFileSave* Program::Loaded<PandrelImportFileSave>() const;
+template PandrelImportHelpMan* Program::Loaded<PandrelImportHelpMan>() const;
 
 std::filesystem::path ToPath(const QString& name) {
   return std::filesystem::path(QFile::encodeName(name).toStdString());

@@ -233,41 +233,44 @@ class Appearance : public WindowsTest {
     folder().Write("addresses.crd", ThreeCards());
     PandrelImportFileOpen& file_open = FileOpen();
     Shown(file_open);
-    file_open.Dir1->SetPath(FromPath(folder().path()));
-    file_open.File1->setCurrentItem(
-        file_open.File1->findItems(QStringLiteral("addresses.crd"), Qt::MatchExactly).value(0));
+    Control<forms::DirectoryList>(file_open, "Dir1")->SetPath(FromPath(folder().path()));
+    Control<forms::FileList>(file_open, "File1")
+        ->setCurrentItem(Control<forms::FileList>(file_open, "File1")
+                             ->findItems(QStringLiteral("addresses.crd"), Qt::MatchExactly)
+                             .value(0));
     check(file_open, "the file selection with a file selected");
-    Click(file_open.cmdOpen);
+    Click(file_open, "cmdOpen");
     ASSERT_NE(Manager(), nullptr);
     PandrelImport& manager = *Manager();
     Shown(manager);
     check(manager, "the import manager as loaded");
 
-    Click(manager.cmdImport);
-    manager.Timer1->stop();
-    manager.cmdSave->setVisible(true);
+    Click(manager, "cmdImport");
+    Control<QTimer>(manager, "Timer1")->stop();
+    Control<QPushButton>(manager, "cmdSave")->setVisible(true);
     check(manager, "the import manager after an import");
 
     // The widest texts the progress bar takes, over the grey and over a full yellow bar.
-    manager.lblGettingRecord->SetCaption(QStringLiteral("Getting Record 32767"));
-    manager.lblYellow->SetCaption(QStringLiteral("Getting Record 32767"));
+    Control<forms::Label>(manager, "lblGettingRecord")
+        ->SetCaption(QStringLiteral("Getting Record 32767"));
+    Control<forms::Label>(manager, "lblYellow")->SetCaption(QStringLiteral("Getting Record 32767"));
     manager.UpdateProgress(1, 1);
     check(manager, "the import manager with a full bar");
     manager.UpdateProgress(1, 0);
-    manager.lblGettingRecord->SetCaption(QStringLiteral("32767 Cards"));
+    Control<forms::Label>(manager, "lblGettingRecord")->SetCaption(QStringLiteral("32767 Cards"));
     check(manager, "the import manager after the biggest import");
 
-    Click(manager.cmdSave);
-    PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+    Click(manager, "cmdSave");
+    PandrelImportFileSave& save = *program().Loaded<PandrelImportFileSave>();
     Shown(save);
     check(save, "Save As");
     save.Unload();
 
-    Click(manager.cmdCancel);
-    program().ImportPath = FromPath(folder().path() / "recipes.crd");
-    Click(manager.cmdImport);  // fails: the Manual Import button shows, the tips open
+    Click(manager, "cmdCancel");
+    program().SetImportPath(FromPath(folder().path() / "recipes.crd"));
+    Click(manager, "cmdImport");  // fails: the Manual Import button shows, the tips open
     check(manager, "the import manager after a failed import");
-    PandrelImportHelpMan& tips = *program().pandrelImportHelpMan.Get();
+    PandrelImportHelpMan& tips = *program().Loaded<PandrelImportHelpMan>();
     Shown(tips);
     check(tips, "the manual import tips");
   }
@@ -300,24 +303,24 @@ TEST_F(Appearance, AFileNameTooLongForTheStatusLineKeepsItsEnds) {
   folder().Write("addresses.crd", ThreeCards());
   PandrelImport& manager = OpenManager(name, ThreeCards());
   const QString caption = QStringLiteral("File to Import: ") + QString::fromStdString(name);
-  EXPECT_EQ(manager.lblImportFile->Caption(), caption);
-  const QString shown = manager.lblImportFile->text();
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), caption);
+  const QString shown = Control<forms::Label>(manager, "lblImportFile")->text();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("File to Im"))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("<b>1994.crd"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
   // The tooltip shows the whole caption, its tags as typed.
   QTextDocument tooltip;
-  tooltip.setHtml(manager.lblImportFile->toolTip());
+  tooltip.setHtml(Control<forms::Label>(manager, "lblImportFile")->toolTip());
   EXPECT_EQ(tooltip.toPlainText(), caption);
   ExpectCaptionsFit(manager, "a long file name");
 
   // A name that fits shows whole, with no tooltip.
-  Click(manager.Picture2);
+  Click(manager, "Picture2");
   Select("addresses.crd");
   ASSERT_NE(Manager(), nullptr);
   PandrelImport& again = *Manager();
-  EXPECT_EQ(again.lblImportFile->text(), "File to Import: addresses.crd");
-  EXPECT_EQ(again.lblImportFile->toolTip(), QString());
+  EXPECT_EQ(Control<forms::Label>(again, "lblImportFile")->text(), "File to Import: addresses.crd");
+  EXPECT_EQ(Control<forms::Label>(again, "lblImportFile")->toolTip(), QString());
 }
 
 // The two desktop palettes the windows must read well under: the style's own light one, and a
@@ -368,18 +371,19 @@ TEST_P(DesktopPalette, EveryTextStandsOutFromItsBackground) {
 TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
   PandrelImportFileOpen& window = FileOpen();
   Shown(window);
-  window.Drive1->showPopup();
-  QWidget* popup = window.Drive1->view()->window();
+  Control<forms::DriveList>(window, "Drive1")->showPopup();
+  QWidget* popup = Control<forms::DriveList>(window, "Drive1")->view()->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
   const QImage picture = popup->grab().toImage();
-  const QAbstractItemView* lines = window.Drive1->view();
-  ASSERT_GT(window.Drive1->count(), 0);
-  for (int row = 0; row < window.Drive1->count(); ++row) {
+  const QAbstractItemView* lines = Control<forms::DriveList>(window, "Drive1")->view();
+  ASSERT_GT(Control<forms::DriveList>(window, "Drive1")->count(), 0);
+  for (int row = 0; row < Control<forms::DriveList>(window, "Drive1")->count(); ++row) {
     const QRect line = lines->visualRect(lines->model()->index(row, 0))
                            .translated(lines->viewport()->mapTo(popup, QPoint()));
-    EXPECT_GE(TextContrastIn(picture, line), 4.5) << window.Drive1->itemText(row).toStdString();
+    EXPECT_GE(TextContrastIn(picture, line), 4.5)
+        << Control<forms::DriveList>(window, "Drive1")->itemText(row).toStdString();
   }
-  window.Drive1->hidePopup();
+  Control<forms::DriveList>(window, "Drive1")->hidePopup();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DesktopPalette, ::testing::Bool(),

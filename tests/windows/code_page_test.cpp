@@ -39,26 +39,29 @@ TEST_P(CyrillicCardfileInTheWindows, ShowsCyrillicAndSavesTheBytes) {
   const auto& cards = CyrillicCards();
   PandrelImport& manager = OpenManager("contacts.crd", CyrillicCardfile());
 
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text.toStdString();
   QStringList titles;
-  for (int row = 0; row < manager.List1->count(); ++row) titles << manager.List1->item(row)->text();
+  for (int row = 0; row < Control<QListWidget>(manager, "List1")->count(); ++row)
+    titles << Control<QListWidget>(manager, "List1")->item(row)->text();
   EXPECT_EQ(titles,
             QStringList({Utf8(cards[0].title), Utf8(cards[1].title), Utf8(cards[2].title)}));
-  EXPECT_EQ(manager.txtFileContents->toPlainText(),
+  EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
             "Record  1\n------------------\n" + Utf8(cards[0].text) + "\n\n" +
                 "Record  2\n------------------\n" + Utf8(cards[1].text) + "\n\n" +
                 "Record  3\n------------------\n" + Utf8(cards[2].text) + "\n\n");
   EXPECT_EQ(ReadFile(Scratch()), CyrillicRecords());
 
   // The manual import's question about the last text, and the record display after it.
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   boxes_.Answer(forms::msgbox::kYes);
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, "Is the follwing text a valid record\r\rStarting here>" +
                                         Utf8(cards[2].text) + QChar(0) + "<Ending here");
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains(Utf8(cards[1].text)));
+  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")
+                  ->toPlainText()
+                  .contains(Utf8(cards[1].text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, CyrillicCardfileInTheWindows,

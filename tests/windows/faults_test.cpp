@@ -164,48 +164,50 @@ class DiskFull : public WindowsTest, public ::testing::WithParamInterface<Full> 
 
 TEST_P(DiskFull, TheImportSaysWhyAndWhatItHalfWroteCannotBeSaved) {
   PandrelImport& manager = OpenManager("forty.crd", FortyCards());
-  Click(manager.cmdImport);
-  ASSERT_TRUE(manager.cmdSave->isEnabled());
+  Click(manager, "cmdImport");
+  ASSERT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
 
   RunOutOfRoom();
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   MakeRoom();
 
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, ImportStopped(Scratch(), Reason()));
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
-  EXPECT_FALSE(manager.cmdSave->isEnabled()) << "the scratch file holds a part of the import";
-  EXPECT_FALSE(manager.Timer1->isActive());
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled())
+      << "the scratch file holds a part of the import";
+  EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
   EXPECT_EQ(ReadFile(folder().path() / "forty.crd"), FortyCards());
 
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   EXPECT_FALSE(fs::exists(Scratch()));
-  Click(manager.cmdImport);
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  Click(manager, "cmdImport");
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "forty.crd", false));
   EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
 TEST_P(DiskFull, TheManualImportSaysWhyAndCanBeRunAgain) {
   PandrelImport& manager = OpenManager("blank.crd", FortyCards(20));
-  Click(manager.cmdImport);  // the long-record message
-  Click(manager.cmdCancel);
+  Click(manager, "cmdImport");  // the long-record message
+  Click(manager, "cmdCancel");
 
   RunOutOfRoom();
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
   MakeRoom();
 
   ASSERT_EQ(boxes_.shown().size(), 2u);
   EXPECT_EQ(boxes_.shown()[1].text, ImportStopped(Scratch(), Reason()));
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
-  EXPECT_FALSE(manager.Timer1->isActive());
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
-  EXPECT_FALSE(manager.cmdManImport->isHidden()) << "the manual import can be run again";
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdManImport")->isHidden())
+      << "the manual import can be run again";
 
-  Click(manager.cmdCancel);
-  Click(manager.cmdManImport);
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  Click(manager, "cmdCancel");
+  Click(manager, "cmdManImport");
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "blank.crd", true));
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
@@ -247,14 +249,17 @@ TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
   }
   PandrelImportFileOpen& window = FileOpen();
   window.Show();
-  window.Dir1->SetPath(FromPath(cards.path()));
-  window.File1->setCurrentItem(window.File1->findItems("forty.crd", Qt::MatchExactly).value(0));
-  Click(window.cmdOpen);
+  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(cards.path()));
+  Control<forms::FileList>(window, "File1")
+      ->setCurrentItem(Control<forms::FileList>(window, "File1")
+                           ->findItems("forty.crd", Qt::MatchExactly)
+                           .value(0));
+  Click(window, "cmdOpen");
   PandrelImport* manager = Manager();
   ASSERT_NE(manager, nullptr);  // its load made the test's folder the current directory
   if (GetParam() == Unwritable::FolderRemoved) fs::remove_all(folder().path());
 
-  Click(manager->cmdImport);
+  Click(manager, "cmdImport");
 
   ASSERT_EQ(boxes_.shown().size(), 1u);
   const QString text = boxes_.shown()[0].text;
@@ -263,8 +268,8 @@ TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
                                 ? "pandrel.tmp: Read-only file system"
                                 : "pandrel.tmp: No such file or directory"))
       << text.toStdString();
-  EXPECT_FALSE(manager->cmdSave->isEnabled());
-  EXPECT_TRUE(manager->cmdCancel->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
   EXPECT_EQ(ReadFile(cardfile), FortyCards());
 }
 
@@ -303,23 +308,24 @@ TEST_P(ChangedAfterSelect, TheImportNamesTheFileAndWhyAndTheWindowStaysUsable) {
   const Watchdog watchdog(60);
   PandrelImport& manager = OpenManager("cards.crd", FortyCards(c.manual ? 20 : 0));
   if (c.manual) {
-    Click(manager.cmdImport);  // fails, and shows the manual import's button
-    Click(manager.cmdCancel);
+    Click(manager, "cmdImport");  // fails, and shows the manual import's button
+    Click(manager, "cmdCancel");
   }
   const fs::path cardfile = folder().path() / "cards.crd";
   c.input.put(cardfile);
   const std::size_t before = boxes_.shown().size();
 
-  Click(c.manual ? manager.cmdManImport : manager.cmdImport);
+  Click(c.manual ? Control<QPushButton>(manager, "cmdManImport")
+                 : Control<QPushButton>(manager, "cmdImport"));
 
   ASSERT_EQ(boxes_.shown().size(), before + 1);
   EXPECT_EQ(boxes_.shown().back().text, ImportStopped(cardfile, c.input.reason.c_str()));
   EXPECT_EQ(boxes_.shown().back().title, "Pandrel Import");
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
-  EXPECT_EQ(manager.List1->count(), 0);
-  Click(manager.Picture2);  // Back still leads to the selection
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
+  Click(manager, "Picture2");  // Back still leads to the selection
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
   EXPECT_FALSE(FileOpen().isHidden());
 }
 
@@ -341,13 +347,14 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
   const fs::path path = folder().Write("input.crd", FortyCards());
   PandrelImportFileOpen& window = FileOpen();
   window.Show();
-  window.Dir1->SetPath(FromPath(folder().path()));
-  const auto items = window.File1->findItems(QStringLiteral("input.crd"), Qt::MatchExactly);
+  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path()));
+  const auto items = Control<forms::FileList>(window, "File1")
+                         ->findItems(QStringLiteral("input.crd"), Qt::MatchExactly);
   ASSERT_EQ(items.size(), 1);
-  window.File1->setCurrentItem(items.front());
+  Control<forms::FileList>(window, "File1")->setCurrentItem(items.front());
   input.put(path);
 
-  Click(window.cmdOpen);
+  Click(window, "cmdOpen");
 
   switch (input.outcome) {
     case BadInputOutcome::Unreadable:
@@ -367,24 +374,27 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
       ASSERT_TRUE(boxes_.shown().empty());
       PandrelImport* manager = Manager();
       ASSERT_NE(manager, nullptr);
-      Click(manager->cmdImport);
+      Click(manager, "cmdImport");
       if (input.automatic_succeeds == true) {
         EXPECT_TRUE(boxes_.shown().empty());
-        EXPECT_TRUE(manager->cmdSave->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
       } else if (input.automatic_succeeds == false) {
         ASSERT_EQ(boxes_.shown().size(), 1u);
         EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
       }
       if (input.titles) {
-        ASSERT_EQ(manager->List1->count(), static_cast<int>(input.titles->size()));
-        for (int i = 0; i < manager->List1->count(); ++i) {
-          EXPECT_EQ(manager->List1->item(i)->text(),
+        ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(),
+                  static_cast<int>(input.titles->size()));
+        for (int i = 0; i < Control<QListWidget>(manager, "List1")->count(); ++i) {
+          EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(i)->text(),
                     Shown((*input.titles)[static_cast<std::size_t>(i)]));
         }
       }
-      Click(manager->cmdCancel);
-      manager->cmdManImport->click();  // covered by the logo after a success, but there
-      EXPECT_TRUE(manager->cmdSave->isEnabled()) << "the manual import always completes";
+      Click(manager, "cmdCancel");
+      Control<QPushButton>(manager, "cmdManImport")
+          ->click();  // covered by the logo after a success, but there
+      EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled())
+          << "the manual import always completes";
       // Without cards and runs nothing is written, not even an empty scratch file.
       EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", EngineRecords(path, true));
       break;
@@ -443,10 +453,10 @@ bool SameFileSystem(const fs::path& a, const fs::path& b) {
 
 TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTarget) {
   PandrelImport& manager = OpenManager("forty.crd", FortyCards());
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   const std::string records = ReadFile(Scratch());
-  Click(manager.cmdSave);
-  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
+  Click(manager, "cmdSave");
+  PandrelImportFileSave& save = *program().Loaded<PandrelImportFileSave>();
 
   fs::path target_folder = folder().path();
   QString name = QStringLiteral("saved.pandrel");
@@ -475,14 +485,32 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
       fs::remove(Scratch());  // as another program might
       break;
   }
-  save.Dir1->SetPath(FromPath(target_folder));
-  save.txtFileDelete->setText(name);
+  Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(target_folder));
+  Control<QLineEdit>(save, "txtFileDelete")->setText(name);
   if (GetParam() == SaveFault::FileSizeLimitAcrossFileSystems) limit.emplace(4096);
-  Click(save.cmdOkay);
+  Click(save, "cmdOkay");
   limit.reset();
 
+  // "File already exists" only where something of that name is; otherwise the target and why.
+  const QString target = FromPath(target_folder) + u'/' + name;
+  QString expected;
+  switch (GetParam()) {
+    case SaveFault::FullOtherFileSystem:
+      expected = target + QStringLiteral(": No space left on device");
+      break;
+    case SaveFault::FileSizeLimitAcrossFileSystems:
+      expected = target + QStringLiteral(": File too large");
+      break;
+    case SaveFault::TargetIsAFolder:
+      expected = QStringLiteral("File already exists");
+      break;
+    case SaveFault::ScratchGone:
+      expected = target + QStringLiteral(": ") + FromPath(Scratch()) +
+                 QStringLiteral(": No such file or directory");
+      break;
+  }
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_EQ(boxes_.shown()[0].text, "File already exists");
+  EXPECT_EQ(boxes_.shown()[0].text.toStdString(), expected.toStdString());
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel");
   EXPECT_EQ(HiddenFiles(target_folder), std::vector<std::string>{}) << "no half-copied file";
   if (GetParam() == SaveFault::TargetIsAFolder) {
@@ -495,17 +523,17 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
   } else {
     EXPECT_EQ(ReadFile(Scratch()), records);
   }
-  EXPECT_TRUE(program().pandrelImportFileSave.IsLoaded());
-  EXPECT_TRUE(program().pandrelImport.IsLoaded());
+  EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
+  EXPECT_TRUE(IsLoaded<PandrelImport>());
   EXPECT_EQ(program().import_state.CardsSaved, 40);
 
   if (GetParam() == SaveFault::ScratchGone) return;
   // The user can choose another place and save the whole file after all.
-  save.Dir1->SetPath(FromPath(folder().path()));
-  save.txtFileDelete->setText(QStringLiteral("second.pandrel"));
-  Click(save.cmdOkay);
+  Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(folder().path()));
+  Control<QLineEdit>(save, "txtFileDelete")->setText(QStringLiteral("second.pandrel"));
+  Click(save, "cmdOkay");
   EXPECT_EQ(ReadFile(folder().path() / "second.pandrel"), records);
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveAsFault,
@@ -538,16 +566,16 @@ std::string OneCardThenAWord(std::size_t size) {
 TEST_F(WindowsTest, AMegabyteWordIsShownWithoutStallingTheManualImport) {
   const Watchdog watchdog(60);  // laid out with breaks anywhere, it took many minutes
   PandrelImport& manager = OpenManager("word.crd", OneCardThenAWord(1 << 20));
-  Click(manager.cmdImport);  // no text of the length the header gives: the long-record message
-  Click(manager.cmdCancel);
+  Click(manager, "cmdImport");  // no text of the length the header gives: the long-record message
+  Click(manager, "cmdCancel");
   const auto start = std::chrono::steady_clock::now();
 
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(manager.txtFileContents->toPlainText(),
+  EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
             Shown(pandrel::ManualRecordBlock(1, std::string(32767, 'x'))));
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(ReadFile(Scratch()).size(), 332u);
 }
 
@@ -561,28 +589,29 @@ TEST_F(WindowsTest, ManyLongWordsAreShownWithoutStallingTheManualImport) {
   PandrelImport& manager = OpenManager("words.crd", bytes);
   const auto start = std::chrono::steady_clock::now();
 
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
 
   // Breaking each word anywhere to fit the box took 11 s here, breaking between words 0.4 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(manager.lblGettingRecord->text(), "100 Cards");
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().endsWith(
-      Shown(std::string(32000, 'v') + '\0' + "\r\n\r\n\r\n")));
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->text(), "100 Cards");
+  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")
+                  ->toPlainText()
+                  .endsWith(Shown(std::string(32000, 'v') + '\0' + "\r\n\r\n\r\n")));
 }
 
 TEST_F(WindowsTest, AHundredMegabyteCardfileImportsBothWaysInTime) {
   const Watchdog watchdog(120);
   PandrelImport& manager = OpenManager("huge.crd", OneCardThenAWord(100 << 20));
 
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
-  Click(manager.cmdCancel);
-  Click(manager.cmdManImport);
+  Click(manager, "cmdCancel");
+  Click(manager, "cmdManImport");
 
   EXPECT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
-  EXPECT_EQ(manager.lblGettingRecord->text(), "1 Cards");
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->text(), "1 Cards");
   EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "huge.crd", true));
 }
 
@@ -593,13 +622,14 @@ TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {
   for (int i = 0; i < 52 * 400 + 500; ++i) bytes += static_cast<char>('a' + i % 26);
   PandrelImport& manager = OpenManager("damaged.crd", bytes);
 
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
 
-  ASSERT_EQ(manager.List1->count(), 400);
+  ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 400);
   qsizetype listed = 0;
-  for (int i = 0; i < manager.List1->count(); ++i) listed += manager.List1->item(i)->text().size();
+  for (int i = 0; i < Control<QListWidget>(manager, "List1")->count(); ++i)
+    listed += Control<QListWidget>(manager, "List1")->item(i)->text().size();
   EXPECT_LE(listed, static_cast<qsizetype>(bytes.size()));
-  EXPECT_EQ(manager.List1->item(0)->text(), Shown(bytes.substr(16, 52)));
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), Shown(bytes.substr(16, 52)));
   EXPECT_EQ(ReadFile(Scratch()).size(), 400u * 332);
   ASSERT_EQ(boxes_.shown().size(), 1u) << "no text follows the titles";
   EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));

@@ -22,7 +22,7 @@ TEST_F(WindowsTest, APulseIsMinimisedWithoutANativeWindowOfItsOwn) {
     minimised.push_back(form->windowState().testFlag(Qt::WindowMinimized));
     native.push_back(form->windowHandle() != nullptr);
   });
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   QObject::disconnect(watching);
   EXPECT_EQ(minimised, std::vector<bool>(2, true));
   EXPECT_EQ(native, std::vector<bool>(2, false));
@@ -33,7 +33,7 @@ class PaintingWhileAsked final : public forms::MessageBoxService {
  public:
   explicit PaintingWhileAsked(const Program& program) : program_(program) {}
   int Show(const QString&, int, const QString&) override {
-    const PandrelImport* manager = program_.pandrelImport.Get();
+    const PandrelImport* manager = program_.Loaded<PandrelImport>();
     painting.push_back(manager != nullptr && !manager->PacesPaints());
     return forms::msgbox::kYes;
   }
@@ -53,20 +53,20 @@ TEST_F(WindowsTest, RepaintsArePacedOnlyWhileThePulsesRun) {
   PaintingWhileAsked boxes(program());
   const forms::ScopedMessageBoxService answering(boxes);
 
-  Click(manager.cmdImport);  // fails: the long-record message
+  Click(manager, "cmdImport");  // fails: the long-record message
   EXPECT_FALSE(manager.PacesPaints()) << "after the automatic import";
   ASSERT_FALSE(boxes.painting.empty());
   EXPECT_TRUE(boxes.painting.back()) << "behind the long-record message";
 
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   boxes.painting.clear();
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
   EXPECT_EQ(boxes.painting, std::vector<bool>(2, true)) << "behind each question";
   EXPECT_FALSE(manager.PacesPaints()) << "after the manual import";
 
   // The scratch file turns into a folder after the second pulse, so a record write fails
   // while the pulses pace the repaints: the error ends the pacing too.
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   int pulses = 0;
   on_pulse_ = [&] {
     if (++pulses != 2) return;
@@ -74,7 +74,7 @@ TEST_F(WindowsTest, RepaintsArePacedOnlyWhileThePulsesRun) {
     std::filesystem::create_directory(Scratch());
   };
   boxes.painting.clear();
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   on_pulse_ = nullptr;
   ASSERT_EQ(boxes.painting.size(), 1u);
   EXPECT_TRUE(boxes.painting.front()) << "behind the error";
@@ -86,19 +86,20 @@ TEST_F(WindowsTest, EveryTitleLineIsAsWideAsTheWidestTitle) {
   const std::string wide = "A title of forty characters, WWWWWWWWWWW";
   PandrelImport& manager = OpenManager(
       "titles.crd", CardfileBuilder().Card("One", "x").Card(wide, "y").Card("Two", "z").Build());
-  Click(manager.cmdImport);
-  ASSERT_EQ(manager.List1->count(), 3);
-  const int needed = manager.List1->fontMetrics().horizontalAdvance(QString::fromStdString(wide));
+  QListWidget* titles = Control<QListWidget>(manager, "List1");
+  Click(manager, "cmdImport");
+  ASSERT_EQ(titles->count(), 3);
+  const int needed = titles->fontMetrics().horizontalAdvance(QString::fromStdString(wide));
   for (int row = 0; row < 3; ++row) {
-    EXPECT_GE(manager.List1->visualItemRect(manager.List1->item(row)).width(), needed) << row;
+    EXPECT_GE(titles->visualItemRect(titles->item(row)).width(), needed) << row;
   }
-  EXPECT_GT(manager.List1->horizontalScrollBar()->maximum(), 0) << "the wide title scrolls";
+  EXPECT_GT(titles->horizontalScrollBar()->maximum(), 0) << "the wide title scrolls";
 
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   folder().Write("short.crd", CardfileBuilder().Card("One", "x").Card("Two", "y").Build());
-  program().ImportPath = FromPath(folder().path() / "short.crd");
-  Click(manager.cmdImport);
-  EXPECT_LT(manager.List1->visualItemRect(manager.List1->item(0)).width(), needed)
+  program().SetImportPath(FromPath(folder().path() / "short.crd"));
+  Click(manager, "cmdImport");
+  EXPECT_LT(titles->visualItemRect(titles->item(0)).width(), needed)
       << "the width of a cleared list's titles is forgotten";
 }
 

@@ -27,14 +27,15 @@ TEST_F(WindowsTest, SelectBuildsThePathAndOpensTheManagerForACardfile) {
 
   PandrelImportFileOpen& window = FileOpen();
   window.Show();
-  window.Dir1->SetPath(FromPath(folder().path() / "DATA"));
-  ASSERT_EQ(window.File1->count(), 1);
-  window.File1->setCurrentRow(0);
-  Click(window.cmdOpen);
-  EXPECT_EQ(program().ImportPath, FromPath(folder().path() / "DATA" / "ADDRESS.CRD"));
+  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path() / "DATA"));
+  ASSERT_EQ(Control<forms::FileList>(window, "File1")->count(), 1);
+  Control<forms::FileList>(window, "File1")->setCurrentRow(0);
+  Click(window, "cmdOpen");
+  EXPECT_EQ(program().ImportPath(), FromPath(folder().path() / "DATA" / "ADDRESS.CRD"));
   EXPECT_TRUE(window.isHidden());
   ASSERT_NE(Manager(), nullptr);
-  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: ADDRESS.CRD");
+  EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+            "File to Import: ADDRESS.CRD");
   EXPECT_TRUE(boxes_.shown().empty());
 }
 
@@ -42,10 +43,10 @@ TEST_F(WindowsTest, SelectWithoutAFileChangesNothing) {
   folder().Write("a.crd", CardfileBuilder().Build());
   PandrelImportFileOpen& window = FileOpen();
   window.Show();
-  window.Dir1->SetPath(FromPath(folder().path()));
-  Click(window.cmdOpen);
+  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path()));
+  Click(window, "cmdOpen");
   EXPECT_FALSE(window.isHidden());
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
   EXPECT_TRUE(boxes_.shown().empty());
 }
 
@@ -57,7 +58,7 @@ TEST_F(WindowsTest, SelectRefusesAFileWithoutTheSignature) {
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
   EXPECT_EQ(boxes_.shown()[0].style, 64);
   EXPECT_FALSE(FileOpen().isHidden());
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
 }
 
 TEST_F(WindowsTest, OpeningACardfileByNameSelectsItAndBackReturnsToIt) {
@@ -70,19 +71,20 @@ TEST_F(WindowsTest, OpeningACardfileByNameSelectsItAndBackReturnsToIt) {
   window.Show();
   window.OpenCardfile(folder_name + "/ADDRESS.CRD");
   EXPECT_TRUE(boxes_.shown().empty());
-  EXPECT_EQ(program().ImportPath, folder_name + "/ADDRESS.CRD");
+  EXPECT_EQ(program().ImportPath(), folder_name + "/ADDRESS.CRD");
   EXPECT_TRUE(window.isHidden());
   ASSERT_NE(Manager(), nullptr);
   EXPECT_TRUE(Manager()->isVisible());
-  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: ADDRESS.CRD");
+  EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+            "File to Import: ADDRESS.CRD");
 
-  Click(Manager()->Picture2);
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  Click(Manager(), "Picture2");
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.Dir1->Path(), folder_name);
-  EXPECT_EQ(window.File1->Path(), folder_name);
-  EXPECT_EQ(window.File1->count(), 2);
-  EXPECT_EQ(window.File1->FileName(), "ADDRESS.CRD");
+  EXPECT_EQ(Control<forms::DirectoryList>(window, "Dir1")->Path(), folder_name);
+  EXPECT_EQ(Control<forms::FileList>(window, "File1")->Path(), folder_name);
+  EXPECT_EQ(Control<forms::FileList>(window, "File1")->count(), 2);
+  EXPECT_EQ(Control<forms::FileList>(window, "File1")->FileName(), "ADDRESS.CRD");
 }
 
 // Named on the command line, a file the list would not show is still the one imported.
@@ -93,8 +95,9 @@ TEST_F(WindowsTest, OpeningACardfileByNameTakesItWhereTheListLeavesItOut) {
   window.OpenCardfile(FromPath(folder().path() / "cards.bak"));
   EXPECT_TRUE(boxes_.shown().empty());
   ASSERT_NE(Manager(), nullptr);
-  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: cards.bak");
-  EXPECT_EQ(window.File1->FileName(), "cards.bak");
+  EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+            "File to Import: cards.bak");
+  EXPECT_EQ(Control<forms::FileList>(window, "File1")->FileName(), "cards.bak");
 }
 
 // A file named on the command line meets the same check as one selected in the window, with
@@ -118,13 +121,16 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
     folder().Write(row.name, row.bytes);
     PandrelImportFileOpen& window = FileOpen();
     window.Show();
-    window.Dir1->SetPath(FromPath(folder().path()));
-    window.File1->SetPath(window.Dir1->Path());  // the folder is the same, so no Change lists it
-    const auto items = window.File1->findItems(row.name, Qt::MatchExactly);
+    Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path()));
+    Control<forms::FileList>(window, "File1")
+        ->SetPath(Control<forms::DirectoryList>(window, "Dir1")
+                      ->Path());  // the folder is the same, so no Change lists it
+    const auto items =
+        Control<forms::FileList>(window, "File1")->findItems(row.name, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
-    window.File1->setCurrentItem(items.front());
+    Control<forms::FileList>(window, "File1")->setCurrentItem(items.front());
     if (row.deleted_after_listing) std::filesystem::remove(path);
-    Click(window.cmdOpen);
+    Click(window, "cmdOpen");
     ASSERT_EQ(boxes_.shown().size(), 1u);
 
     window.OpenCardfile(FromPath(path));
@@ -138,20 +144,20 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
                                                   : FromPath(path) + row.reason);
     EXPECT_EQ(by_name.title, "Pandrel Import");
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(program().pandrelImport.IsLoaded());
+    EXPECT_FALSE(IsLoaded<PandrelImport>());
     std::filesystem::remove(path);
     boxes_.Clear();
   }
 
   // In a folder that is not there, the lists stay where they were.
-  const QString listed = FileOpen().Dir1->Path();
+  const QString listed = Control<forms::DirectoryList>(FileOpen(), "Dir1")->Path();
   const QString gone = FromPath(folder().path() / "no-such-folder" / "gone.crd");
   FileOpen().OpenCardfile(gone);
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, gone + ": No such file or directory");
-  EXPECT_EQ(FileOpen().Dir1->Path(), listed);
+  EXPECT_EQ(Control<forms::DirectoryList>(FileOpen(), "Dir1")->Path(), listed);
   EXPECT_TRUE(FileOpen().isVisible());
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
 }
 
 TEST_F(WindowsTest, ADriveThatIsNotReadyCanBeRetriedOrGivenUp) {
@@ -163,30 +169,33 @@ TEST_F(WindowsTest, ADriveThatIsNotReadyCanBeRetriedOrGivenUp) {
 
   // Retry after the disk went in: the lists move to it.
   boxes_.Answer(forms::msgbox::kRetry);
-  program().pandrelImportFileOpen.Get()->Drive1->SetDrive(volumes.floppy());
+  Control<forms::DriveList>(program().Loaded<PandrelImportFileOpen>(), "Drive1")
+      ->SetDrive(volumes.floppy());
   // The first attempt failed and asked; the scripted Retry finds the drive still out, and the
   // unscripted second question gives up.
   ASSERT_GE(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, "Drive not ready");
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel");
   EXPECT_EQ(boxes_.shown()[0].style, 64 + 5);
-  EXPECT_EQ(window.Drive1->Drive(), forms::VolumeOf(FromPath(folder().path())));
+  EXPECT_EQ(Control<forms::DriveList>(window, "Drive1")->Drive(),
+            forms::VolumeOf(FromPath(folder().path())));
 
   volumes.floppy_ready = true;
-  window.Drive1->SetDrive(volumes.floppy());
-  EXPECT_EQ(window.Dir1->Path(), volumes.floppy());
-  EXPECT_EQ(window.File1->Path(), window.Dir1->Path());
+  Control<forms::DriveList>(window, "Drive1")->SetDrive(volumes.floppy());
+  EXPECT_EQ(Control<forms::DirectoryList>(window, "Dir1")->Path(), volumes.floppy());
+  EXPECT_EQ(Control<forms::FileList>(window, "File1")->Path(),
+            Control<forms::DirectoryList>(window, "Dir1")->Path());
 }
 
 TEST_F(WindowsTest, ClosingTheSelectionEndsTheProgramUnlessAnotherWindowIsLoaded) {
   int ended = 0;
   forms::SetLastFormUnloadedHandler([&ended] { ++ended; });
   FileOpen().Show();
-  program().pandrelImportHelpMan.Load().Show();
+  program().ShowTips();
   FileOpen().close();
-  EXPECT_FALSE(program().pandrelImportFileOpen.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImportFileOpen>());
   EXPECT_EQ(ended, 0);
-  program().pandrelImportHelpMan.Get()->close();
+  program().Loaded<PandrelImportHelpMan>()->close();
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(forms::LoadedFormCount(), 0);
   forms::SetLastFormUnloadedHandler(nullptr);

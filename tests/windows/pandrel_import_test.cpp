@@ -33,15 +33,20 @@ TEST(ProgressWidth, ShareOfTheStatusFrameRoundedHalfToEven) {
 TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
   PandrelImport& manager = OpenManager("CARDS.CRD", TwoCards());
   EXPECT_TRUE(FileOpen().isHidden());
-  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: CARDS.CRD");
-  EXPECT_EQ(manager.PicProgress->WidthTwips(), 0);
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(),
+            "File to Import: CARDS.CRD");
+  EXPECT_EQ(Control<forms::PictureBox>(manager, "PicProgress")->WidthTwips(), 0);
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(std::filesystem::current_path(), folder().path());
-  EXPECT_EQ(manager.focusWidget(), manager.cmdImport);
+  EXPECT_EQ(manager.focusWidget(), Control<QPushButton>(manager, "cmdImport"));
   // The focus order: Import, the titles, Manual Import (under the logo), Save as, Cancel, the
   // texts.
-  QWidget* order[] = {manager.cmdImport, manager.List1,     manager.cmdManImport,
-                      manager.cmdSave,   manager.cmdCancel, manager.txtFileContents};
+  QWidget* order[] = {Control<QPushButton>(manager, "cmdImport"),
+                      Control<QListWidget>(manager, "List1"),
+                      Control<QPushButton>(manager, "cmdManImport"),
+                      Control<QPushButton>(manager, "cmdSave"),
+                      Control<QPushButton>(manager, "cmdCancel"),
+                      Control<QPlainTextEdit>(manager, "txtFileContents")};
   const auto next_tab_stop = [](QWidget* widget) {
     do widget = widget->nextInFocusChain();
     while ((widget->focusPolicy() & Qt::TabFocus) == 0);
@@ -51,25 +56,26 @@ TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
     EXPECT_EQ(next_tab_stop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
   }
   manager.UpdateProgress(2, 1);
-  EXPECT_EQ(manager.PicProgress->WidthTwips(), 1388);
+  EXPECT_EQ(Control<forms::PictureBox>(manager, "PicProgress")->WidthTwips(), 1388);
 }
 
 TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
   PandrelImport& manager = OpenManager("cards.crd", TwoCards());
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
 
-  ASSERT_EQ(manager.List1->count(), 2);
-  EXPECT_EQ(manager.List1->item(0)->text(), "Alpha");
-  EXPECT_EQ(manager.List1->item(1)->text(), "Beta");
-  EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(pandrel::AutomaticRecordBlock(1, "one") +
-                                                          pandrel::AutomaticRecordBlock(2, "two")));
-  EXPECT_EQ(manager.lblImportFile->Caption(), "cards.crd Imported");
-  EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
-  EXPECT_EQ(manager.lblYellow->Caption(), "Getting Record 2");
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
-  EXPECT_TRUE(manager.Timer1->isActive());
-  EXPECT_EQ(manager.PicProgress->WidthTwips(), 0);
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 2);
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), "Alpha");
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(1)->text(), "Beta");
+  EXPECT_EQ(
+      Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
+      Shown(pandrel::AutomaticRecordBlock(1, "one") + pandrel::AutomaticRecordBlock(2, "two")));
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "cards.crd Imported");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "2 Cards");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblYellow")->Caption(), "Getting Record 2");
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_TRUE(Control<QTimer>(manager, "Timer1")->isActive());
+  EXPECT_EQ(Control<forms::PictureBox>(manager, "PicProgress")->WidthTwips(), 0);
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
   EXPECT_TRUE(boxes_.shown().empty());
   EXPECT_EQ(ReadFile(Scratch()),
             CompleteRecord("Alpha", Scrambled("one")) + CompleteRecord("Beta", Scrambled("two")));
@@ -80,17 +86,17 @@ TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
   blink_captions_.clear();
   folder().Write("three.crd",
                  CardfileBuilder().Card("A", "one").Card("B", "two").Card("C", "six").Build());
-  program().ImportPath = FromPath(folder().path() / "three.crd");
-  Click(manager.cmdCancel);
-  Click(manager.cmdImport);
+  program().SetImportPath(FromPath(folder().path() / "three.crd"));
+  Click(manager, "cmdCancel");
+  Click(manager, "cmdImport");
   EXPECT_EQ(pulses_, 6);
-  EXPECT_EQ(blink_captions_.front(), "Importing!" + program().ImportPath);
-  EXPECT_FALSE(program().pandrelBlink.IsLoaded());
+  EXPECT_EQ(blink_captions_.front(), "Importing!" + program().ImportPath());
+  EXPECT_FALSE(IsLoaded<PandrelBlink>());
 }
 
 TEST_F(WindowsTest, FailedImportSendsTheUserToTheManualImport) {
   PandrelImport& manager = OpenManager("long.crd", LongCard());
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
 
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text,
@@ -98,19 +104,19 @@ TEST_F(WindowsTest, FailedImportSendsTheUserToTheManualImport) {
             "import");
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Import");
   EXPECT_EQ(boxes_.shown()[0].style, 64);
-  EXPECT_EQ(manager.lblImportFile->Caption(), "long.crd");
-  EXPECT_EQ(manager.lblGettingRecord->Caption(), "");
-  EXPECT_FALSE(manager.cmdManImport->isHidden());
-  EXPECT_TRUE(manager.PicLogo->isHidden());
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
-  EXPECT_EQ(manager.focusWidget(), manager.cmdCancel);
-  EXPECT_TRUE(program().pandrelImportHelpMan.IsLoaded());
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "long.crd");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdManImport")->isHidden());
+  EXPECT_TRUE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
+  EXPECT_EQ(manager.focusWidget(), Control<QPushButton>(manager, "cmdCancel"));
+  EXPECT_TRUE(IsLoaded<PandrelImportHelpMan>());
 
   // A second failure leaves one tips window.
-  PandrelImportHelpMan* tips = program().pandrelImportHelpMan.Get();
-  Click(manager.cmdImport);
-  EXPECT_EQ(program().pandrelImportHelpMan.Get(), tips);
+  PandrelImportHelpMan* tips = program().Loaded<PandrelImportHelpMan>();
+  Click(manager, "cmdImport");
+  EXPECT_EQ(program().Loaded<PandrelImportHelpMan>(), tips);
 }
 
 // The states of the buttons across an import, one row per situation.
@@ -120,9 +126,13 @@ TEST_F(WindowsTest, ButtonStatesAcrossImports) {
         blinking;
   };
   const auto read = [](const PandrelImport& m) {
-    return State{m.cmdImport->isEnabled(), m.cmdCancel->isEnabled(), !m.cmdManImport->isHidden(),
-                 !m.PicLogo->isHidden(),   m.cmdSave->isEnabled(),   !m.cmdSave->isHidden(),
-                 m.Timer1->isActive()};
+    return State{Control<QPushButton>(m, "cmdImport")->isEnabled(),
+                 Control<QPushButton>(m, "cmdCancel")->isEnabled(),
+                 !Control<QPushButton>(m, "cmdManImport")->isHidden(),
+                 !Control<forms::PictureBox>(m, "PicLogo")->isHidden(),
+                 Control<QPushButton>(m, "cmdSave")->isEnabled(),
+                 !Control<QPushButton>(m, "cmdSave")->isHidden(),
+                 Control<QTimer>(m, "Timer1")->isActive()};
   };
   const auto expect = [](const char* situation, const State& got, const State& want) {
     SCOPED_TRACE(situation);
@@ -141,7 +151,7 @@ TEST_F(WindowsTest, ButtonStatesAcrossImports) {
 
   std::vector<State> during;
   on_pulse_ = [&] { during.push_back(read(m)); };
-  Click(m.cmdImport);
+  Click(m, "cmdImport");
   on_pulse_ = nullptr;
   ASSERT_FALSE(during.empty());
   expect("automatic import running", during.front(), {true, false, true, true, false, true, false});
@@ -149,74 +159,129 @@ TEST_F(WindowsTest, ButtonStatesAcrossImports) {
   succeeded.save_shown = true;  // blinking may have it hidden at this instant
   expect("automatic import succeeded", succeeded, {true, true, true, true, true, true, true});
 
-  Click(m.cmdSave);
+  Click(m, "cmdSave");
   expect("after Save as", read(m), {true, true, true, true, true, true, false});
-  program().pandrelImportFileSave.Unload();
+  program().Loaded<PandrelImportFileSave>()->Unload();
 
-  Click(m.cmdCancel);
+  Click(m, "cmdCancel");
   expect("after Cancel", read(m), {true, true, true, true, false, true, false});
 
-  program().ImportPath = FromPath(folder().path() / "long.crd");
-  Click(m.cmdImport);
+  program().SetImportPath(FromPath(folder().path() / "long.crd"));
+  Click(m, "cmdImport");
   expect("automatic import failed", read(m), {true, true, true, false, false, true, false});
-  Click(m.cmdCancel);
+  Click(m, "cmdCancel");
   expect("Cancel after a failure", read(m), {true, true, true, false, false, true, false});
 
-  Click(m.cmdManImport);
+  Click(m, "cmdManImport");
   State manual = read(m);
-  manual.save_shown = !m.cmdSave->isHidden();
+  manual.save_shown = !Control<QPushButton>(m, "cmdSave")->isHidden();
   expect("manual import finished", manual, {true, true, false, true, true, true, true});
-  EXPECT_FALSE(program().pandrelImportHelpMan.IsLoaded());
-  EXPECT_EQ(m.txtFileContents->width(), forms::TwipsToPixels(3435));
+  EXPECT_FALSE(IsLoaded<PandrelImportHelpMan>());
+  EXPECT_EQ(Control<QPlainTextEdit>(m, "txtFileContents")->width(), forms::TwipsToPixels(3435));
 }
 
 TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile) {
   PandrelImport& manager = OpenManager("two.crd", TwoCards());
-  Click(manager.cmdCancel);  // nothing imported yet: no scratch file to delete
-  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: two.crd");
-  EXPECT_TRUE(manager.cmdManImport->isEnabled());
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  Click(manager, "cmdCancel");  // nothing imported yet: no scratch file to delete
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "File to Import: two.crd");
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
 
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_TRUE(std::filesystem::exists(Scratch()));
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_EQ(program().import_state.CardsSaved, 0);
-  EXPECT_EQ(manager.List1->count(), 0);
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().isEmpty());
-  EXPECT_EQ(manager.lblGettingRecord->Caption(), "");
-  EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: two.crd");
-  EXPECT_FALSE(manager.Timer1->isActive());
-  EXPECT_FALSE(manager.cmdSave->isHidden());
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
+  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "File to Import: two.crd");
+  EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+}
+
+// Cancel and Back forget the import whatever became of the scratch file; only one that is still
+// there and could not be deleted is worth a word, naming it and why.
+TEST_F(WindowsTest, CancelAndBackForgetTheImportWhateverBecameOfTheScratchFile) {
+  const struct {
+    const char* situation;
+    const char* button;
+    bool folder_in_its_place;
+  } rows[] = {
+      {"Cancel, the scratch file deleted by another program", "cmdCancel", false},
+      {"Cancel, a folder in the scratch file's place", "cmdCancel", true},
+      {"Back, the scratch file deleted by another program", "Picture2", false},
+      {"Back, a folder in the scratch file's place", "Picture2", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    PandrelImport& manager = OpenManager("two.crd", TwoCards());
+    Click(manager, "cmdImport");
+    ASSERT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+    std::filesystem::remove(Scratch());
+    if (row.folder_in_its_place) std::filesystem::create_directory(Scratch());
+    const std::size_t boxes_before = boxes_.shown().size();
+
+    Click(manager, row.button);
+    if (row.folder_in_its_place) {
+      ASSERT_EQ(boxes_.shown().size(), boxes_before + 1);
+      EXPECT_EQ(boxes_.shown().back().text.toStdString(),
+                (FromPath(Scratch()) + QStringLiteral(": Is a directory")).toStdString());
+      EXPECT_EQ(boxes_.shown().back().title, "Pandrel Import");
+      EXPECT_EQ(boxes_.shown().back().style, 64);
+    } else {
+      EXPECT_EQ(boxes_.shown().size(), boxes_before) << "nothing to tell";
+    }
+    EXPECT_EQ(program().import_state.CardsSaved, 0);
+    if (std::string(row.button) == "cmdCancel") {
+      // As after a Cancel that deleted the file.
+      EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
+      EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
+      EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
+      EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(),
+                "File to Import: two.crd");
+      EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+      EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isEnabled());
+      manager.Unload();
+    } else {
+      EXPECT_FALSE(IsLoaded<PandrelImport>());
+      EXPECT_FALSE(FileOpen().isHidden());
+    }
+    std::filesystem::remove_all(Scratch());
+  }
 }
 
 TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
   PandrelImport& manager = OpenManager("two.crd", TwoCards());
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   const TempFolder elsewhere;
   elsewhere.Write("pandrel.tmp", "keep");
   folder().Write("pandrel.tmp.bak", "keep");
 
-  Click(manager.Picture2);
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
+  Click(manager, "Picture2");
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "pandrel.tmp"));
   EXPECT_TRUE(std::filesystem::exists(folder().path() / "pandrel.tmp.bak"));
   EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
-  EXPECT_EQ(FileOpen().File1->FileName(), "two.crd");
+  EXPECT_EQ(Control<forms::FileList>(FileOpen(), "File1")->FileName(), "two.crd");
 
   // Select again at once: a fresh window at its designed layout.
-  Click(FileOpen().cmdOpen);
+  Click(FileOpen(), "cmdOpen");
   ASSERT_NE(Manager(), nullptr);
-  EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: two.crd");
-  EXPECT_EQ(Manager()->txtFileContents->width(), forms::TwipsToPixels(3555));
+  EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+            "File to Import: two.crd");
+  EXPECT_EQ(Control<QPlainTextEdit>(Manager(), "txtFileContents")->width(),
+            forms::TwipsToPixels(3555));
 }
 
 TEST_F(WindowsTest, UnloadDeletesALeftoverScratchFile) {
   OpenManager("two.crd", TwoCards());
   folder().Write("pandrel.tmp", "left over");
-  program().pandrelImport.Unload();
+  program().Loaded<PandrelImport>()->Unload();
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
 }
 
@@ -224,30 +289,31 @@ TEST_F(WindowsTest, TextsFromTheFileAreShownAsPlainText) {
   const std::string title = "<b>x</b><img src=a>";
   PandrelImport& manager =
       OpenManager("html.crd", CardfileBuilder().Card(title, "<i>y</i>").Build());
-  Click(manager.cmdImport);
-  EXPECT_EQ(manager.List1->item(0)->text(), QString::fromStdString(title));
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains("<i>y</i>"));
-  EXPECT_EQ(manager.lblYellow->textFormat(), Qt::PlainText);
+  Click(manager, "cmdImport");
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), QString::fromStdString(title));
+  EXPECT_TRUE(
+      Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().contains("<i>y</i>"));
+  EXPECT_EQ(Control<forms::Label>(manager, "lblYellow")->textFormat(), Qt::PlainText);
 }
 
 TEST_F(WindowsTest, ImportErrorsNameTheFileAndLeaveTheWindowUsable) {
   PandrelImport& manager = OpenManager("gone.crd", TwoCards());
   std::filesystem::remove(folder().path() / "gone.crd");
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_TRUE(boxes_.shown()[0].text.contains("gone.crd"));
   EXPECT_TRUE(boxes_.shown()[0].text.contains("No such file or directory"));
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
 
   // A scratch file that cannot be written: a folder stands in its place.
   folder().Write("gone.crd", TwoCards());
   std::filesystem::create_directory(Scratch());
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_EQ(boxes_.shown().size(), 2u);
   EXPECT_TRUE(boxes_.shown()[1].text.contains(FromPath(Scratch()) + ": "))
       << boxes_.shown()[1].text.toStdString();
-  EXPECT_TRUE(manager.cmdCancel->isEnabled());
-  EXPECT_FALSE(manager.cmdSave->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
 }
 
 TEST_F(WindowsTest, BlinkTimerTicksDuringPulses) {
@@ -255,11 +321,11 @@ TEST_F(WindowsTest, BlinkTimerTicksDuringPulses) {
   for (int i = 0; i < 100; ++i)
     many.Card("Card " + std::to_string(i), "text of card " + std::to_string(i));
   PandrelImport& manager = OpenManager("many.crd", many.Build());
-  Click(manager.cmdImport);
-  ASSERT_TRUE(manager.Timer1->isActive());
-  manager.Timer1->setInterval(5);
-  QSignalSpy ticks(manager.Timer1, &QTimer::timeout);
-  Click(manager.cmdImport);  // the button stays blinking through a new import
+  Click(manager, "cmdImport");
+  ASSERT_TRUE(Control<QTimer>(manager, "Timer1")->isActive());
+  Control<QTimer>(manager, "Timer1")->setInterval(5);
+  QSignalSpy ticks(Control<QTimer>(manager, "Timer1"), &QTimer::timeout);
+  Click(manager, "cmdImport");  // the button stays blinking through a new import
   EXPECT_GT(ticks.count(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pandrel/import_passes.h"
 #include "recording_answers.h"
@@ -34,41 +35,41 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   const std::string cardfile =
       CardfileBuilder().Card("Alpha", "first card").Card("Beta", "").Card("Gamma", "three").Build();
   PandrelImport& manager = OpenManager("blank.crd", cardfile);
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   ASSERT_EQ(boxes_.shown().size(), 1u);  // the long-record message
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
 
   boxes_.Answer(forms::msgbox::kYes);  // "three" closed by the next zero: length 6, asked
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
   ASSERT_EQ(boxes_.shown().size(), 2u);
   EXPECT_EQ(boxes_.shown()[1].style, 35);
-  EXPECT_FALSE(program().pandrelImportHelpMan.IsLoaded());
-  EXPECT_TRUE(manager.cmdManImport->isHidden());
-  EXPECT_FALSE(manager.PicLogo->isHidden());
-  EXPECT_TRUE(manager.cmdSave->isEnabled());
+  EXPECT_FALSE(IsLoaded<PandrelImportHelpMan>());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isHidden());
+  EXPECT_FALSE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   const std::string expected = EngineRecords(folder().path() / "blank.crd", {pandrel::Answer::Yes});
   ASSERT_EQ(ReadFile(Scratch()), expected);
 
-  Click(manager.cmdSave);
-  PandrelImportFileSave* save = program().pandrelImportFileSave.Get();
+  Click(manager, "cmdSave");
+  PandrelImportFileSave* save = program().Loaded<PandrelImportFileSave>();
   ASSERT_NE(save, nullptr);
-  EXPECT_EQ(save->txtFileDelete->text(), "filename.pandrel");
-  EXPECT_EQ(save->Dir1->Path(), FromPath(folder().path()));
-  Click(manager.cmdSave);  // a second click shows the same window
-  EXPECT_EQ(program().pandrelImportFileSave.Get(), save);
+  EXPECT_EQ(Control<QLineEdit>(save, "txtFileDelete")->text(), "filename.pandrel");
+  EXPECT_EQ(Control<forms::DirectoryList>(save, "Dir1")->Path(), FromPath(folder().path()));
+  Click(manager, "cmdSave");  // a second click shows the same window
+  EXPECT_EQ(program().Loaded<PandrelImportFileSave>(), save);
 
   std::filesystem::create_directory(folder().path() / "out");
-  save->Dir1->SetPath(FromPath(folder().path() / "out"));
-  save->txtFileDelete->setText("blank.pandrel");
-  Click(save->cmdOkay);
+  Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(folder().path() / "out"));
+  Control<QLineEdit>(save, "txtFileDelete")->setText("blank.pandrel");
+  Click(save, "cmdOkay");
 
   EXPECT_EQ(ReadFile(folder().path() / "out" / "blank.pandrel"), expected);
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
-  EXPECT_FALSE(program().pandrelImport.IsLoaded());
-  EXPECT_FALSE(program().pandrelImportFileSave.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImport>());
+  EXPECT_FALSE(IsLoaded<PandrelImportFileSave>());
   EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
-  EXPECT_EQ(FileOpen().File1->FileName(), "blank.crd");
+  EXPECT_EQ(Control<forms::FileList>(FileOpen(), "File1")->FileName(), "blank.crd");
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
 
@@ -81,19 +82,20 @@ TEST_F(WindowsTest, ImportCancelAndSaveKeepToTheScratchFileTheLoadChose) {
   const std::filesystem::path decoy = elsewhere.Write("pandrel.tmp", "not ours");
   std::filesystem::current_path(elsewhere.path());
 
-  Click(manager.cmdImport);
-  ASSERT_TRUE(manager.cmdSave->isEnabled());
+  Click(manager, "cmdImport");
+  ASSERT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   const std::string records = ReadFile(Scratch());
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
 
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   EXPECT_EQ(ReadFile(Scratch()), records);
-  Click(manager.cmdSave);
-  PandrelImportFileSave& save = *program().pandrelImportFileSave.Get();
-  save.Dir1->SetPath(FromPath(folder().path()));
-  save.txtFileDelete->setText("one.pandrel");
-  Click(save.cmdOkay);
+  Click(manager, "cmdSave");
+  PandrelImportFileSave* save = program().Loaded<PandrelImportFileSave>();
+  ASSERT_NE(save, nullptr);
+  Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(folder().path()));
+  Control<QLineEdit>(save, "txtFileDelete")->setText("one.pandrel");
+  Click(save, "cmdOkay");
 
   EXPECT_EQ(boxes_.shown().size(), 0u);
   EXPECT_EQ(ReadFile(folder().path() / "one.pandrel"), records);
@@ -106,75 +108,124 @@ class SaveAsTest : public WindowsTest {
  protected:
   PandrelImportFileSave& ImportAndSaveAs() {
     manager_ = &OpenManager("two.crd", CardfileBuilder().Card("A", "one").Card("B", "two").Build());
-    Click(manager_->cmdImport);
+    Click(manager_, "cmdImport");
     records_ = ReadFile(Scratch());
-    Click(manager_->cmdSave);
-    return *program().pandrelImportFileSave.Get();
+    Click(manager_, "cmdSave");
+    return *program().Loaded<PandrelImportFileSave>();
   }
 
   PandrelImport* manager_ = nullptr;
   std::string records_;  // the scratch file as the import left it
 };
 
-TEST_F(SaveAsTest, OkayNeverReplacesAFileAndLosesNothing) {
-  PandrelImportFileSave& save = ImportAndSaveAs();
+// What stands in the way of a save, and what the user is told: "File already exists" only when
+// something of that name is there, otherwise the target and the reason.
+enum class Before { Nothing, FileWritten, FolderReadOnly, BackClicked };
+struct SaveFailure {
+  const char* situation;
+  Before before;
+  const char* name;    // as typed, in the test's folder
+  const char* reason;  // null where the file exists
+};
 
-  const struct {
-    const char* situation;
-    QString name;
-  } failures[] = {{"existing file", "taken.pandrel"},
-                  {"empty name", ""},
-                  {"missing folder", "missing/x.pandrel"}};
-  folder().Write("taken.pandrel", "precious");
-  for (const auto& failure : failures) {
-    SCOPED_TRACE(failure.situation);
-    const std::size_t before = boxes_.shown().size();
-    save.txtFileDelete->setText(failure.name);
-    Click(save.cmdOkay);
-    ASSERT_EQ(boxes_.shown().size(), before + 1);
-    EXPECT_EQ(boxes_.shown().back().text, "File already exists");
-    EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
-    EXPECT_EQ(boxes_.shown().back().style, 64);
-    EXPECT_EQ(ReadFile(Scratch()), records_);
-    EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
-    EXPECT_TRUE(program().pandrelImportFileSave.IsLoaded());
-    EXPECT_EQ(save.txtFileDelete->text(), failure.name);
-    EXPECT_TRUE(program().pandrelImport.IsLoaded());
-  }
-
-  // Back deletes the scratch file while Save As stays open: Okay then fails the same way.
-  Click(manager_->Picture2);
-  save.txtFileDelete->setText("late.pandrel");
-  Click(save.cmdOkay);
-  EXPECT_EQ(boxes_.shown().back().text, "File already exists");
-  EXPECT_FALSE(std::filesystem::exists(folder().path() / "late.pandrel"));
+void PrintTo(const SaveFailure& failure, std::ostream* out) {
+  *out << failure.situation;
 }
+
+class SaveAsFailure : public SaveAsTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
+  const SaveFailure& failure = GetParam();
+  if (failure.before == Before::FolderReadOnly && ::geteuid() == 0) {
+    GTEST_SKIP() << "root writes in a read-only folder all the same";
+  }
+  PandrelImportFileSave& save = ImportAndSaveAs();
+  folder().Write("taken.pandrel", "precious");
+  switch (failure.before) {
+    case Before::Nothing:
+    case Before::FileWritten:
+      break;
+    case Before::FolderReadOnly:
+      std::filesystem::create_directory(folder().path() / "locked");
+      std::filesystem::permissions(
+          folder().path() / "locked",
+          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      break;
+    case Before::BackClicked:
+      // Back deletes the scratch file while Save As stays open.
+      Click(manager_, "Picture2");
+      break;
+  }
+  const QString name = QString::fromUtf8(failure.name);
+  const QString target = FromPath(folder().path()) + u'/' + name;
+  Control<QLineEdit>(save, "txtFileDelete")->setText(name);
+  Click(save, "cmdOkay");
+
+  QString expected = QStringLiteral("File already exists");
+  if (failure.reason != nullptr) {
+    expected = target + QStringLiteral(": ");
+    if (failure.before == Before::BackClicked)
+      expected += FromPath(Scratch()) + QStringLiteral(": ");
+    expected += QString::fromUtf8(failure.reason);
+  }
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown().back().text.toStdString(), expected.toStdString());
+  EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
+  EXPECT_EQ(boxes_.shown().back().style, 64);
+  EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
+  if (failure.reason != nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(ToPath(target)));
+  }
+  EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
+  EXPECT_EQ(Control<QLineEdit>(save, "txtFileDelete")->text(), name);
+  if (failure.before == Before::BackClicked) {
+    EXPECT_FALSE(std::filesystem::exists(Scratch()));
+  } else {
+    EXPECT_EQ(ReadFile(Scratch()), records_);
+    EXPECT_TRUE(IsLoaded<PandrelImport>());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveAsFailure,
+    ::testing::Values(SaveFailure{"existing_file", Before::FileWritten, "taken.pandrel", nullptr},
+                      // An empty name leaves the folder's own path, and the folder is there.
+                      SaveFailure{"empty_name", Before::Nothing, "", nullptr},
+                      SaveFailure{"missing_folder", Before::Nothing, "missing/x.pandrel",
+                                  "No such file or directory"},
+                      SaveFailure{"read_only_folder", Before::FolderReadOnly, "locked/x.pandrel",
+                                  "Permission denied"},
+                      SaveFailure{"scratch_file_gone", Before::BackClicked, "late.pandrel",
+                                  "No such file or directory"}),
+    [](const auto& row) { return std::string(row.param.situation); });
 
 TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
   const char* const controls[] = {"Dir1", "Drive1", "txtFileDelete", "cmdOkay"};
   for (const char* control : controls) {
     SCOPED_TRACE(control);
     PandrelImportFileSave& save = ImportAndSaveAs();
-    save.txtFileDelete->setText("typed.pandrel");
+    Control<QLineEdit>(save, "txtFileDelete")->setText("typed.pandrel");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&save));
     auto* focused = save.findChild<QWidget*>(control);
     ASSERT_NE(focused, nullptr);
     focused->setFocus();
     QTest::keyClick(focused, Qt::Key_Escape);
 
-    EXPECT_FALSE(program().pandrelImportFileSave.IsLoaded());
+    EXPECT_FALSE(IsLoaded<PandrelImportFileSave>());
     // Nothing else changes: the import stays, ready to be saved.
     EXPECT_EQ(ReadFile(Scratch()), records_);
     EXPECT_EQ(program().import_state.CardsSaved, 2);
-    ASSERT_TRUE(program().pandrelImport.IsLoaded());
-    EXPECT_TRUE(manager_->cmdSave->isEnabled());
+    ASSERT_TRUE(IsLoaded<PandrelImport>());
+    EXPECT_TRUE(Control<QPushButton>(manager_, "cmdSave")->isEnabled());
     EXPECT_TRUE(boxes_.shown().empty());
     // The next Save As starts afresh, with the name as designed.
-    Click(manager_->cmdSave);
-    ASSERT_TRUE(program().pandrelImportFileSave.IsLoaded());
-    EXPECT_EQ(program().pandrelImportFileSave.Get()->txtFileDelete->text(), "filename.pandrel");
-    program().pandrelImportFileSave.Unload();
-    Click(manager_->cmdCancel);
+    Click(manager_, "cmdSave");
+    ASSERT_TRUE(IsLoaded<PandrelImportFileSave>());
+    EXPECT_EQ(
+        Control<QLineEdit>(program().Loaded<PandrelImportFileSave>(), "txtFileDelete")->text(),
+        "filename.pandrel");
+    program().Loaded<PandrelImportFileSave>()->Unload();
+    Click(manager_, "cmdCancel");
   }
 }
 
@@ -189,9 +240,9 @@ TEST_F(SaveAsTest, OkayMovesTheFileToAnotherFileSystem) {
   PandrelImportFileSave& save = ImportAndSaveAs();
   const std::filesystem::path target =
       shm / ("pandrel-test-" + std::to_string(::getpid()) + ".pandrel");
-  save.Dir1->SetPath(FromPath(shm));
-  save.txtFileDelete->setText(FromPath(target.filename()));
-  Click(save.cmdOkay);
+  Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(shm));
+  Control<QLineEdit>(save, "txtFileDelete")->setText(FromPath(target.filename()));
+  Click(save, "cmdOkay");
   const std::string moved = std::filesystem::exists(target) ? ReadFile(target) : std::string();
   std::filesystem::remove(target);
   EXPECT_EQ(moved, records_);
@@ -204,69 +255,71 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   boxes_.Answer(forms::msgbox::kYes);
   QStringList shown_at_pulses;
   on_pulse_ = [&] {
-    const QString text = manager.txtFileContents->toPlainText();
+    const QString text = Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText();
     if (!text.isEmpty()) shown_at_pulses.push_back(text);
   };
-  Click(manager.cmdManImport);
+  Click(manager, "cmdManImport");
   on_pulse_ = nullptr;
 
   // Each run taken is shown alone while the scan goes on, then all of them together.
   const std::string one = pandrel::ManualRecordBlock(1, std::string("one two three") + '\0');
   const std::string two = pandrel::ManualRecordBlock(2, std::string("abcd") + '\0');
   EXPECT_EQ(shown_at_pulses, QStringList({Shown(one), Shown(two)}));
-  EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(one + two));
+  EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(), Shown(one + two));
   ASSERT_EQ(boxes_.shown().size(), 1u);
   const QString run = QStringLiteral("abcd") + QChar(0);
   EXPECT_EQ(boxes_.shown()[0].text,
             "Is the follwing text a valid record\r\rStarting here>" + run + "<Ending here");
   EXPECT_EQ(boxes_.shown()[0].title, "Pandrel Manual Import: byte  187");
   EXPECT_EQ(boxes_.shown()[0].style, 35);
-  EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
-  EXPECT_TRUE(manager.txtFileContents->toPlainText().contains(QStringLiteral("abcd\u2400")))
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "2 Cards");
+  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")
+                  ->toPlainText()
+                  .contains(QStringLiteral("abcd\u2400")))
       << "the zero byte ending a run is shown, and what follows it too";
-  EXPECT_EQ(manager.lblImportFile->Caption(), "three.crd Imported");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "three.crd Imported");
   EXPECT_EQ(ReadFile(Scratch()),
             EngineRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
   EXPECT_LT(manager.width(), forms::TwipsToPixels(6330));
 
   // No drops the run; the answer binds only its own run, so the long text is still taken.
-  Click(manager.cmdCancel);
+  Click(manager, "cmdCancel");
   boxes_.Answer(forms::msgbox::kNo);
-  Click(manager.cmdManImport);
-  EXPECT_EQ(manager.lblGettingRecord->Caption(), "1 Cards");
+  Click(manager, "cmdManImport");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "1 Cards");
 }
 
 TEST_F(WindowsTest, TipsWindowOpensOnFailureAndClosesWithTheManualImport) {
   PandrelImport& manager = OpenManager(
       "long.crd", CardfileBuilder().Card("A", "one").Card("B", std::string(300, 'x')).Build());
-  Click(manager.cmdImport);
-  PandrelImportHelpMan* tips = program().pandrelImportHelpMan.Get();
+  Click(manager, "cmdImport");
+  PandrelImportHelpMan* tips = program().Loaded<PandrelImportHelpMan>();
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(tips->windowTitle(), "Manual Import Tips");
-  EXPECT_EQ(tips->Label1->Caption(),
+  EXPECT_EQ(Control<forms::Label>(tips, "Label1")->Caption(),
             "    The manual import process checks the cardfile byte by byte in search for a string "
             "that matches a string size defined by an integer variable.");
-  EXPECT_EQ(tips->Label2->Caption(),
+  EXPECT_EQ(Control<forms::Label>(tips, "Label2")->Caption(),
             "   A message box will appear if a string between 3 and 10 characters long is "
             "encountered.  If the string is a valid record then click yes to save it, otherwise "
             "click \"No\" to ignore it.");
-  EXPECT_EQ(tips->Label3->Caption(),
+  EXPECT_EQ(Control<forms::Label>(tips, "Label3")->Caption(),
             "   Please make sure there are NO BLANK CARDS in your *.crd file. If you are unsure, "
             "open the *.crd and check. A blank card can cause invalid results.");
 
   // Closed by the user, the manual import does not bring it back.
   tips->close();
-  EXPECT_FALSE(program().pandrelImportHelpMan.IsLoaded());
-  Click(manager.cmdCancel);
-  Click(manager.cmdManImport);
-  EXPECT_FALSE(program().pandrelImportHelpMan.IsLoaded());
+  EXPECT_FALSE(IsLoaded<PandrelImportHelpMan>());
+  Click(manager, "cmdCancel");
+  Click(manager, "cmdManImport");
+  EXPECT_FALSE(IsLoaded<PandrelImportHelpMan>());
 
   // Back leaves an open tips window open.
-  Click(manager.cmdCancel);
-  Click(manager.cmdImport);
-  ASSERT_TRUE(program().pandrelImportHelpMan.IsLoaded());
-  Click(manager.Picture2);
-  EXPECT_TRUE(program().pandrelImportHelpMan.IsLoaded());
+  Click(manager, "cmdCancel");
+  Click(manager, "cmdImport");
+  ASSERT_TRUE(IsLoaded<PandrelImportHelpMan>());
+  Click(manager, "Picture2");
+  EXPECT_TRUE(IsLoaded<PandrelImportHelpMan>());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "cardfile_builder.h"
 #include "forms/controls.h"
@@ -32,6 +34,29 @@ inline const pandrel::CodePage& Windows1252() {
   return page;
 }
 
+// Stops the test with `what` as its failure.
+[[noreturn]] inline void FailTest(const std::string& what) {
+  ADD_FAILURE() << what;
+  throw std::logic_error(what);
+}
+
+// The control of `window` by its name, as a user tells controls apart; a control that is missing,
+// of another kind or there twice fails the test.
+template <class T>
+T* Control(const QWidget* window, const char* name) {
+  if (window == nullptr) FailTest(std::string("no window to find ") + name + " in");
+  const QList<T*> found = window->findChildren<T*>(QString::fromLatin1(name));
+  if (found.size() != 1) {
+    FailTest(window->objectName().toStdString() + " has " + std::to_string(found.size()) +
+             " controls named " + name + " of the kind looked for, not one");
+  }
+  return found.front();
+}
+template <class T>
+T* Control(const QWidget& window, const char* name) {
+  return Control<T>(&window, name);
+}
+
 // A fresh program for each test, started in a folder of its own that is also where the import
 // manager puts its scratch file, with every message box answered from a script.
 class WindowsTest : public ::testing::Test {
@@ -49,7 +74,9 @@ class WindowsTest : public ::testing::Test {
     blink_captions_.clear();
     program_ =
         std::make_unique<Program>(pandrel::WorkingDirectoryTable{{folder_.path()}, folder_.path()});
+    file_selection_loaded_ = false;
     QObject::connect(program_.get(), &Program::FormLoaded, [this](forms::Form* form) {
+      if (qobject_cast<PandrelImportFileOpen*>(form) != nullptr) file_selection_loaded_ = true;
       if (auto* blink = qobject_cast<PandrelBlink*>(form)) {
         ++pulses_;
         blink_captions_.push_back(blink->windowTitle());
@@ -67,18 +94,31 @@ class WindowsTest : public ::testing::Test {
   const TempFolder& folder() const { return folder_; }
   std::filesystem::path Scratch() const { return folder_.path() / "pandrel.tmp"; }
 
-  PandrelImportFileOpen& FileOpen() { return program_->pandrelImportFileOpen.Load(); }
-  PandrelImport* Manager() { return program_->pandrelImport.Get(); }
+  // The file selection window. The first time, it is loaded and shown as the program starts
+  // with it, once the test has set the scene; once loaded, it is never loaded again here, so a
+  // window the program lost fails the test.
+  PandrelImportFileOpen& FileOpen() {
+    if (!file_selection_loaded_) program_->ShowFileSelection();
+    auto* window = program_->Loaded<PandrelImportFileOpen>();
+    if (window == nullptr) FailTest("the file selection window is not loaded");
+    return *window;
+  }
+  PandrelImport* Manager() { return program_->Loaded<PandrelImport>(); }
+  template <class F>
+  bool IsLoaded() const {
+    return program_->Loaded<F>() != nullptr;
+  }
 
-  // Loads the file selection window, selects `name` in its file list and presses Select.
+  // Shows the file selection window, selects `name` in its file list and presses Select.
   void Select(const std::string& name) {
     PandrelImportFileOpen& window = FileOpen();
     window.Show();
-    window.Dir1->SetPath(FromPath(folder_.path()));
-    const auto items = window.File1->findItems(QString::fromStdString(name), Qt::MatchExactly);
+    Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder_.path()));
+    auto* files = Control<forms::FileList>(window, "File1");
+    const auto items = files->findItems(QString::fromStdString(name), Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << name << " is not listed";
-    window.File1->setCurrentItem(items.front());
-    Click(window.cmdOpen);
+    files->setCurrentItem(items.front());
+    Click(window, "cmdOpen");
   }
 
   // Writes a Cardfile and selects it, leaving the import manager open.
@@ -91,9 +131,14 @@ class WindowsTest : public ::testing::Test {
   }
 
   static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+  static void Click(const QWidget* window, const char* name) {
+    Click(Control<QWidget>(window, name));
+  }
+  static void Click(const QWidget& window, const char* name) { Click(&window, name); }
 
   forms::ScriptedMessageBoxes boxes_;
   int pulses_ = 0;
+  bool file_selection_loaded_ = false;
   QStringList blink_captions_;
   std::function<void()> on_pulse_;
 

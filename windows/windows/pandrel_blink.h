@@ -16,6 +16,7 @@ class PandrelBlink final : public forms::Form {
  public:
   explicit PandrelBlink(const Program& program);
 
+ private:
   QTimer* Timer1;
 };
 

@@ -10,6 +10,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "pandrel/file_error.h"
 #include "pandrel/import_view.h"
 
 namespace windows {
@@ -30,25 +31,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
  public:
   explicit PandrelImport(Program& program);
 
-  // The controls, by the names the program knows them by.
-  forms::Label* lblTitle;
-  forms::Label* Label1;
-  QListWidget* List1;
-  QPlainTextEdit* txtFileContents;
-  forms::PictureBox* Picture2;
-  forms::Label* Label2;
-  QPushButton* cmdImport;
-  QPushButton* cmdCancel;
-  QPushButton* cmdSave;
-  QPushButton* cmdManImport;
-  forms::PictureBox* PicLogo;
-  forms::PictureBox* Picture4;
-  forms::Label* lblImportFile;
-  forms::PictureBox* Picture5;
-  forms::Label* lblGettingRecord;
-  forms::PictureBox* PicProgress;
-  forms::Label* lblYellow;
-  QTimer* Timer1;
+  // Forgets the import shown, as Cancel, Back and a save all do: nothing counted, listed or
+  // displayed, nothing to save, both imports to be had. The scratch file is the caller's.
+  void ForgetImport();
 
   void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
 
@@ -77,6 +62,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void SaveAsClick();
   void Blink();
   void ShowImportError(const std::exception& error);
+  // Cancel and Back could not delete the scratch file: the user hears which and why, unless it
+  // was not there.
+  void ReportScratchFileKept(const pandrel::FileError& error);
   QString SelectedFileName() const;
   // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
@@ -85,6 +73,26 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   // The completion's record display: every block the import collected, given up afterwards.
   void ShowAllBlocks(std::string& collected);
   void LayOutDisplay();
+
+  // The controls, by the names the program knows them by.
+  forms::Label* lblTitle;
+  forms::Label* Label1;
+  QListWidget* List1;
+  QPlainTextEdit* txtFileContents;
+  forms::PictureBox* Picture2;
+  forms::Label* Label2;
+  QPushButton* cmdImport;
+  QPushButton* cmdCancel;
+  QPushButton* cmdSave;
+  QPushButton* cmdManImport;
+  forms::PictureBox* PicLogo;
+  forms::PictureBox* Picture4;
+  forms::Label* lblImportFile;
+  forms::PictureBox* Picture5;
+  forms::Label* lblGettingRecord;
+  forms::PictureBox* PicProgress;
+  forms::Label* lblYellow;
+  QTimer* Timer1;
 
   Program& program_;
   TitleList* title_list_;     // List1

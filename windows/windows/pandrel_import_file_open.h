@@ -20,13 +20,15 @@ class PandrelImportFileOpen final : public forms::Form {
   // Chooses the drive, folder and file of `path` and presses Select, as the user would: the
   // program started with a Cardfile to open.
   void OpenCardfile(const QString& path);
+  // The name, without folder, of the file chosen in the list.
+  QString SelectedFileName() const;
 
+ private:
   forms::DirectoryList* Dir1;
   forms::DriveList* Drive1;
   forms::FileList* File1;
   QPushButton* cmdOpen;
 
- private:
   void SelectClick();
   void Select(const QString& folder, const QString& name);
 

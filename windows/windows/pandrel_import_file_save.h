@@ -18,6 +18,7 @@ class PandrelImportFileSave final : public forms::Form {
  public:
   explicit PandrelImportFileSave(Program& program);
 
+ private:
   forms::Label* Label3;
   QLineEdit* txtFileDelete;
   QPushButton* cmdOkay;
@@ -26,7 +27,6 @@ class PandrelImportFileSave final : public forms::Form {
   forms::Label* Label2;
   forms::DriveList* Drive1;
 
- private:
   void OkayClick();
 
   Program& program_;

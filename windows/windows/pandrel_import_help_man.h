@@ -12,6 +12,7 @@ class PandrelImportHelpMan final : public forms::Form {
  public:
   PandrelImportHelpMan();
 
+ private:
   forms::PictureBox* Picture1;
   forms::Label* Label1;
   forms::Label* Label2;
