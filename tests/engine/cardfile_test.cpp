@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cardfile_builder.h"
@@ -110,6 +111,19 @@ TEST(CardfileLoad, AFolderThrowsFileErrorNamingIt) {
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), folder.path());
   }
+}
+
+// The size fstat gives is where the reading starts, not where it ends: /proc's files say they
+// are empty, as a file that grows says less than it holds by the time it is read.
+TEST(CardfileLoad, AFileIsReadToItsEndWhateverSizeItGave) {
+  const std::filesystem::path status = "/proc/self/status";
+  if (!std::filesystem::exists(status)) GTEST_SKIP() << "no /proc here";
+  const Cardfile whole = Cardfile::Load(status);
+  ASSERT_GT(whole.bytes().size(), 5u);
+  EXPECT_EQ(std::string(whole.bytes().begin(), whole.bytes().begin() + 5), "Name:");
+  const Cardfile head = Cardfile::LoadHead(status, 5);
+  EXPECT_EQ(std::string(head.bytes().begin(), head.bytes().end()), "Name:")
+      << "the limit holds beyond the size";
 }
 
 }  // namespace
