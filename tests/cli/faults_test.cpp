@@ -269,28 +269,6 @@ std::string ThousandCards() {
   return builder.Build();
 }
 
-// A small tmpfs over `folder` while it lives; mounting needs root.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 enum class Full { FileSizeLimit, SmallFileSystem };
 
 struct FullCase {
@@ -348,48 +326,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 
-// As many cards as the count can announce, each with the longest text the length scan reads:
-// 20 MB in, 21 MB out, long enough to be killed in the middle.
-const std::string& BigCardfile() {
-  static const std::string bytes = [] {
-    CardfileBuilder builder;
-    const std::string text(255, 'x');
-    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
-    return builder.Build();
-  }();
-  return bytes;
-}
-
-// Waits for a hidden file to appear in a folder: the command's temporary output.
-bool WaitForHiddenFile(const fs::path& folder, pid_t child) {
-  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0) {
-    throw std::runtime_error("inotify failed");
-  }
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 5) > 0) {
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < got && !seen;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        seen = event->len > 0 && event->name[0] == '.';
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    siginfo_t info{};
-    if (!seen &&
-        ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == child) {
-      break;
-    }
-  }
-  ::close(fd);
-  return seen;
-}
-
 struct KillCase {
   const char* name;
   bool while_writing;    // else during the import, before any file is made
@@ -425,10 +361,11 @@ TEST_P(Killed, NeverLeavesAPartialOutputUnderItsName) {
     fs::remove_all(out);
     fs::create_directory(out);
     if (c.existing_output) folder.Write("out/big.pandrel", before);
+    FolderWatch watch(out);
     ChildProcess child(args);
     bool in_time = true;
     if (c.while_writing) {
-      in_time = WaitForHiddenFile(out, child.pid());
+      in_time = watch.WaitForHiddenFile(child.pid());
     } else {
       std::this_thread::sleep_for(delay);
       delay /= 2;

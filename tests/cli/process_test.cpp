@@ -167,57 +167,6 @@ TEST(Binary, AnswersTheQuestionsFromAPipe) {
 
 // ---------------------------------------------------------------------------------------------
 
-// As many cards as the count can announce, each with the longest text the length scan reads:
-// about 20 MB in, 21 MB out, long enough to be interrupted.
-const std::string& BigCardfile() {
-  static const std::string bytes = [] {
-    CardfileBuilder builder;
-    const std::string text(255, 'x');
-    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
-    return builder.Build();
-  }();
-  return bytes;
-}
-
-// Learns of every file created in one folder, as it happens.
-class FolderWatch {
- public:
-  explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
-      throw std::runtime_error("inotify failed");
-    }
-  }
-  ~FolderWatch() { ::close(fd_); }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
-
-  // True once a hidden file appears; false when `child` ends first or time runs out.
-  bool WaitForHiddenFile(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, 5) > 0) {
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-          if (event->len > 0 && event->name[0] == '.') return true;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-      }
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == child) {
-        return false;
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
-
 enum class Moment { DuringTheImport, WhileWriting };
 
 struct InterruptCase {

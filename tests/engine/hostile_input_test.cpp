@@ -10,6 +10,7 @@
 
 #include "bad_inputs.h"
 #include "cardfile_builder.h"
+#include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
@@ -29,14 +30,8 @@ using testing::CardfileBuilder;
 using testing::CompleteRecord;
 using testing::ImportHarness;
 using testing::TitleRecord;
+using testing::Watchdog;
 using Kind = testing::ViewEvent::Kind;
-
-// A hang would otherwise last until the test runner gives up on it.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-  ~Watchdog() { ::alarm(0); }
-};
 
 class EngineBadInput : public ::testing::TestWithParam<BadInput> {};
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "bad_inputs.h"
+#include "fault_fixtures.h"
 #include "pandrel/card_record.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
@@ -27,7 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using pandrel::testing::BadInput;
 using pandrel::testing::BadInputOutcome;
+using pandrel::testing::HiddenFiles;
 using pandrel::testing::ReadFile;
+using pandrel::testing::SmallFileSystem;
+using pandrel::testing::Watchdog;
 
 // 40 cards, 13,280 bytes of records; with a blank card the automatic import fails on it.
 std::string FortyCards(int blank = 0) {
@@ -52,13 +56,6 @@ std::string EngineRecords(const fs::path& cardfile, bool manual) {
   return store.bytes();
 }
 
-// A hang would otherwise last until the test runner gives up on it.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-  ~Watchdog() { ::alarm(0); }
-};
-
 // This process may write files up to `bytes` long, as on a nearly full disk. SIGXFSZ is
 // ignored, so a longer write fails with EFBIG instead of ending the process.
 class FileSizeLimit {
@@ -80,44 +77,6 @@ class FileSizeLimit {
  private:
   rlimit before_{};
   sighandler_t handler_ = SIG_DFL;
-};
-
-// A small tmpfs over `folder` while it lives. Mounting needs root (or the right capability).
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
-    const std::string options = "size=" + std::to_string(bytes);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);  // the process may still be inside
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
-  // Takes all the space but `left` bytes.
-  void Fill(std::size_t left) const {
-    struct statvfs space {};
-    ::statvfs(folder_.c_str(), &space);
-    const std::size_t free = space.f_bavail * space.f_frsize;
-    if (free > left) PutFile(folder_ / "filler", std::string(free - left, 'f'));
-  }
-  void Free() const { fs::remove(folder_ / "filler"); }
-
- private:
-  static void PutFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  fs::path folder_;
-  bool mounted_ = false;
-  std::string error_;
 };
 
 QString ImportStopped(const fs::path& file, const char* reason) {
@@ -405,16 +364,6 @@ enum class SaveFault {
 };
 
 class SaveAsFault : public WindowsTest, public ::testing::WithParamInterface<SaveFault> {};
-
-// Names in `folder` that begin with a dot: what a half-copied file would look like.
-std::vector<std::string> HiddenFiles(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
-  }
-  return names;
-}
 
 // A folder of its own on /dev/shm, which is usually another file system than the temporary one.
 class SharedMemoryFolder {
