@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
 #include <set>
 #include <sstream>
 
+#include "bad_inputs.h"
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "crd2pandrel/display.h"
@@ -274,96 +274,50 @@ TEST(Mismatch, IsReportedWithWhatToDoOnTheCommandLineAndWritesNothing) {
 
 // ---------------------------------------------------------------------------------------------
 
-struct BadInputCase {
-  const char* name;
-  std::function<fs::path(const TempFolder&)> make;
-  std::string reason;  // part of what the error line says after the file's name
-};
-void PrintTo(const BadInputCase& c, std::ostream* os) {
-  *os << c.name;
-}
+// Each bad input of the shared table beside a good Cardfile, in one run.
+class BadInputBesideAGoodOne : public ::testing::TestWithParam<BadInput> {};
 
-std::string RandomBytes(std::size_t count, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(count, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
-
-class BadInput : public ::testing::TestWithParam<BadInputCase> {};
-
-TEST_P(BadInput, IsNamedWithItsReasonAndTheOtherInputsStillConvert) {
-  const BadInputCase& c = GetParam();
+TEST_P(BadInputBesideAGoodOne, IsNamedWithItsReasonAndTheOtherInputsStillConvert) {
+  const BadInput& input = GetParam();
   TempFolder folder;
-  const fs::path bad = c.make(folder);
+  const fs::path bad = folder.path() / "input.crd";
+  input.put(bad);
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("Fine", "text").Build());
   const std::set<std::string> before = Names(folder.path());
+  // The windows' import of the same bytes decides whether the command may convert them.
+  const bool converts = input.outcome == BadInputOutcome::Imports &&
+                        ImportTheWindowsWay(bad, ImportMode::Automatic).succeeded;
+  if (input.outcome == BadInputOutcome::Imports && input.automatic_succeeds) {
+    ASSERT_EQ(converts, *input.automatic_succeeds);
+  }
 
   const CommandResult result = RunInProcess({bad.string(), good.string()});
 
-  EXPECT_EQ(result.exit_code, 1);
-  const std::string prefix = "crd2pandrel: " + bad.string() + ": ";
-  EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
-  EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
   std::set<std::string> expected = before;
   expected.insert("good.pandrel");
-  EXPECT_EQ(Names(folder.path()), expected) << "no output and no temporary file for the bad one";
+  if (converts) {
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    expected.insert("input.pandrel");
+    EXPECT_EQ(ReadFile(folder.path() / "input.pandrel"),
+              ImportTheWindowsWay(bad, ImportMode::Automatic).bytes);
+  } else {
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string prefix = "crd2pandrel: " + bad.string() + ": ";
+    EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+    const std::string reason = input.outcome == BadInputOutcome::Unreadable ? input.reason
+                               : input.outcome == BadInputOutcome::NotACardfile
+                                   ? std::string(messages::kNotACardfile)
+                                   : "A long record has caused an error in "
+                                     "the import process";
+    EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Names(folder.path()), expected) << "no output and no temporary file for a bad one";
+  EXPECT_EQ(ReadFile(folder.path() / "good.pandrel"),
+            ImportTheWindowsWay(good, ImportMode::Automatic).bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, BadInput,
-    ::testing::Values(
-        BadInputCase{"missing", [](const TempFolder& f) { return f.path() / "missing.crd"; },
-                     "No such file or directory"},
-        BadInputCase{"folder",
-                     [](const TempFolder& f) {
-                       fs::create_directory(f.path() / "folder.crd");
-                       return f.path() / "folder.crd";
-                     },
-                     "is a folder"},
-        BadInputCase{"pipe",
-                     [](const TempFolder& f) {
-                       const fs::path fifo = f.path() / "pipe.crd";
-                       if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-                       return fifo;
-                     },
-                     "is not an ordinary file"},
-        BadInputCase{"empty", [](const TempFolder& f) { return f.Write("empty.crd", ""); },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"no_signature",
-                     [](const TempFolder& f) {
-                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
-                       bytes.replace(0, 3, "XYZ");
-                       return f.Write("other.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"lower_case_signature",
-                     [](const TempFolder& f) {
-                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
-                       bytes.replace(0, 3, "mgc");
-                       return f.Write("lower.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"signature_cut_short",
-                     [](const TempFolder& f) { return f.Write("short.crd", "MG"); },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"random_bytes",
-                     [](const TempFolder& f) {
-                       std::string bytes = RandomBytes(4096, 7);
-                       bytes[0] = 'Q';
-                       return f.Write("noise.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{
-            "cut_inside_the_last_text",
-            [](const TempFolder& f) {
-              std::string bytes =
-                  CardfileBuilder().Card("A", "first text").Card("B", "second text, cut").Build();
-              bytes.resize(bytes.size() - 4);
-              return f.Write("cut.crd", bytes);
-            },
-            "A long record has caused an error in the import process"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadInputBesideAGoodOne, ::testing::ValuesIn(BadInputs()),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WriteFailure, NamesTheOutputAndWhy) {
   TempFolder folder;
@@ -382,7 +336,7 @@ TEST(AnyInput, EndsInAWholeOutputOrNone) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     for (const bool manual : {false, true}) {
       TempFolder folder;
-      std::string bytes = "MGC" + RandomBytes(64 + seed * 37, seed);
+      std::string bytes = "MGC" + SeededBytes(64 + seed * 37, seed);
       bytes[4] = static_cast<char>(seed % 3);  // keeps the card count below 768
       const fs::path cardfile = folder.Write("noise.crd", bytes);
       std::vector<std::string> args{cardfile.string()};
