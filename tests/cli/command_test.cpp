@@ -20,23 +20,13 @@
 #include "crd2pandrel/display.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "small_cardfiles.h"
 
 namespace pandrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using cli::ImportMode;
-
-// Three cards the manual import treats three ways: the first text is taken without a question,
-// "abc" makes a run of 4 (Yes takes it, No and Cancel drop it), and "hello", the final run,
-// one of 6 (Yes and Cancel take it, No drops it). The automatic import reads all three.
-std::string QuestionCardfile() {
-  return CardfileBuilder()
-      .Card("Alpha", "a long text here")
-      .Card("Beta", "abc")
-      .Card("Gamma", "hello")
-      .Build();
-}
 
 // 1-based position of the zero byte that closes the run "abc".
 std::int64_t AbcRunEnd(const std::string& cardfile) {
@@ -561,11 +551,7 @@ TEST(PipedAnswers, AreReadLikeTypedOnesAndEchoedAndTheirEndIsSaidOnce) {
   TempFolder folder;
   // Runs of 4 ("abc", "xyz") and 6 ("hello"), asked about in that order, in two Cardfiles: the
   // input's end is said once for the whole run.
-  const fs::path first = folder.Write("first.crd", CardfileBuilder()
-                                                       .Card("Alpha", "a long text here")
-                                                       .Card("Beta", "abc")
-                                                       .Card("Gamma", "hello")
-                                                       .Build());
+  const fs::path first = folder.Write("first.crd", QuestionCardfile());
   const fs::path second =
       folder.Write("second.crd", CardfileBuilder().Card("Delta", "xyz").Build());
 

@@ -13,6 +13,7 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "small_cardfiles.h"
 
 namespace pandrel::testing {
 namespace {
@@ -148,11 +149,7 @@ TEST(Binary, AnswersTheQuestionsFromAPipe) {
   TempFolder folder;
   // Runs of 4 ("abc") and 6 ("hello"): the piped "y" takes both, where Cancel would have dropped
   // the first.
-  const fs::path cardfile = folder.Write("cards.crd", CardfileBuilder()
-                                                          .Card("Alpha", "a long text here")
-                                                          .Card("Beta", "abc")
-                                                          .Card("Gamma", "hello")
-                                                          .Build());
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
 
   const CommandResult result = RunBinary({"--json", "-m", cardfile.string()}, "y\ny\n");
 

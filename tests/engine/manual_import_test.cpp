@@ -8,10 +8,12 @@
 #include "cardfile_builder.h"
 #include "import_harness.h"
 #include "pandrel/card_record_writer.h"
+#include "small_cardfiles.h"
 
 namespace pandrel {
 namespace {
 
+using testing::AlphaBetaGamma;
 using testing::CardfileBuilder;
 using testing::CardSpec;
 using testing::CompleteRecord;
@@ -21,16 +23,6 @@ using testing::TitleRecord;
 using testing::ViewEvent;
 
 using namespace std::string_literals;
-
-// Three cards, 191 bytes: the scan starts at 127; "abcd" ends at the zero byte at 187; "x" is
-// closed by the read past the end at 192.
-std::string AlphaBetaGamma() {
-  return CardfileBuilder()
-      .Card("Alpha", "one two three")
-      .Card("Beta", "abcd")
-      .Card("Gamma", "x")
-      .Build();
-}
 
 TEST(ManualImport, AlphaBetaGammaAnsweredYesShowsAndAsksExactly) {
   ImportHarness harness;

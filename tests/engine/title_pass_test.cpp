@@ -9,12 +9,14 @@
 #include "import_harness.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
+#include "small_cardfiles.h"
 
 namespace pandrel {
 namespace {
 
 using testing::FromText;
 
+using testing::AlphaBetaGamma;
 using testing::CardfileBuilder;
 using testing::ImportHarness;
 using testing::TitleRecord;
@@ -22,11 +24,7 @@ using testing::ViewEvent;
 using Kind = testing::ViewEvent::Kind;
 
 TEST(TitlePass, ListsWritesProgressesAndPulsesCardByCard) {
-  const Cardfile cardfile = FromText(CardfileBuilder()
-                                         .Card("Alpha", "one two three")
-                                         .Card("Beta", "abcd")
-                                         .Card("Gamma", "x")
-                                         .Build());
+  const Cardfile cardfile = FromText(AlphaBetaGamma());
   CardfileReader reader(cardfile);
   ASSERT_EQ(reader.Read(121), 'G') << "the third title starts at position 121";
   ASSERT_EQ(reader.Read(126), 0) << "and ends with the zero byte at position 126";

@@ -2,6 +2,7 @@
 
 #include "pandrel/import_passes.h"
 #include "recording_answers.h"
+#include "small_cardfiles.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -9,15 +10,7 @@ namespace {
 
 using pandrel::testing::ReadFile;
 
-// Alpha, Beta and Gamma with the texts "one two three", "abcd" and "x": the second text is
-// doubtful, the third too short.
-std::string ThreeCards() {
-  return CardfileBuilder()
-      .Card("Alpha", "one two three")
-      .Card("Beta", "abcd")
-      .Card("Gamma", "x")
-      .Build();
-}
+using pandrel::testing::AlphaBetaGamma;
 
 // The card record file the engine writes for the manual import with these answers.
 std::string EngineRecords(const std::filesystem::path& cardfile,
@@ -170,7 +163,7 @@ TEST_F(SaveAsTest, OkayMovesTheFileToAnotherFileSystem) {
 }
 
 TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
-  const std::string cardfile = ThreeCards();
+  const std::string cardfile = AlphaBetaGamma();
   PandrelImport& manager = OpenManager("three.crd", cardfile);
   boxes_.Answer(forms::msgbox::kYes);
   QStringList shown_at_pulses;
