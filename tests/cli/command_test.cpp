@@ -851,6 +851,12 @@ TEST(TerminalName, EscapesControlCharactersAndStrayBytesAsLsDoes) {
       {"c1\xC2\x9B[2J", "c1\\302\\233[2J"},  // CSI, a C1 control
       {"del\x7F", "del\\177"},
       {"cut\xE2\x82", "cut\\342\\202"},
+      {"smile\xF0\x9F\x98\x80", "smile\xF0\x9F\x98\x80"},  // four bytes, U+1F600
+      // No UTF-8: overlong forms, a surrogate, a value past U+10FFFF.
+      {"long\xE0\x80\xAF", "long\\340\\200\\257"},
+      {"long\xF0\x80\x80\xAF", "long\\360\\200\\200\\257"},
+      {"half\xED\xA0\x80", "half\\355\\240\\200"},
+      {"past\xF4\x90\x80\x80", "past\\364\\220\\200\\200"},
   };
   for (const Row& row : rows) EXPECT_EQ(cli::TerminalName(row.name), row.shown) << row.name;
 }
