@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "table_rows.h"
 #include "x_session.h"
 
 #ifndef PANDREL_IMPORT_PATH
@@ -23,6 +24,9 @@
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,9 +38,6 @@ struct EndCase {
   bool during_import;         // else after it, with the result not saved
   bool without_home = false;  // so the scratch file goes to a private folder
 };
-void PrintTo(const EndCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class SessionEnd : public ::testing::TestWithParam<EndCase> {
  protected:
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
                                            EndCase{"sighup_after_import", SIGHUP, false},
                                            EndCase{"sigterm_during_import", SIGTERM, true},
                                            EndCase{"sigterm_without_home", SIGTERM, false, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace pandrel::testing

@@ -21,9 +21,13 @@
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 #include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using cli::ImportMode;
@@ -50,9 +54,6 @@ struct ImportCase {
   Answer answer;
   std::int64_t cards_saved;
 };
-void PrintTo(const ImportCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SameBytesAsTheWindows : public ::testing::TestWithParam<ImportCase> {};
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"manual_yes", {"-m", "-a", "yes"}, ImportMode::Manual, Answer::Yes, 3},
         ImportCase{"manual_no", {"--manual", "--answer", "no"}, ImportMode::Manual, Answer::No, 1},
         ImportCase{"manual_cancel", {"-m", "-a", "cancel"}, ImportMode::Manual, Answer::Cancel, 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Conversion, WritesTheRecordsBesideTheCardfileUnderItsName) {
   TempFolder folder;
@@ -110,9 +111,6 @@ struct PlacementCase {
   std::vector<std::string> options;  // "{dir}" stands for the test's folder
   std::vector<std::string> outputs;  // in the order of the inputs, relative to the folder
 };
-void PrintTo(const PlacementCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -168,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"cards.crd", "more.crd"},
                       {"--output", "{dir}/out"},
                       {"out/cards.pandrel", "out/more.pandrel"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -307,7 +305,7 @@ TEST_P(BadInputBesideAGoodOne, IsNamedWithItsReasonAndTheOtherInputsStillConvert
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputBesideAGoodOne, ::testing::ValuesIn(BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST(WriteFailure, NamesTheOutputAndWhy) {
   TempFolder folder;
@@ -357,9 +355,6 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> args;  // "{in}" a Cardfile, "{dir}" the test's folder
 };
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -404,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"standard_output_for_several", {"{in}", "{in}", "-o", "-"}},
         UsageCase{"json_and_records_on_standard_output", {"--json", "{in}", "-o", "-"}},
         UsageCase{"json_and_standard_input_alone", {"--json", "-"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Usage, HelpInTheUsualLayoutWithin80Columns) {
   const CommandResult help = RunInProcess({"--help"});
@@ -504,9 +499,6 @@ struct TypedCase {
   std::string typed;
   std::vector<std::string> answers;  // as the report gives them, one per question
 };
-void PrintTo(const TypedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class TerminalQuestions : public ::testing::TestWithParam<TypedCase> {};
 
@@ -545,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"enter_takes_the_default_button", "\n", {"yes"}},
                       TypedCase{"asked_again_until_understood", "maybe\nc\n", {"cancel"}},
                       TypedCase{"end_of_input", "", {"cancel"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(PipedAnswers, AreReadLikeTypedOnesAndEchoedAndTheirEndIsSaidOnce) {
   TempFolder folder;
@@ -729,9 +721,6 @@ struct KindCase {
   std::function<bool(const fs::path&)> make;  // false where this machine cannot make it
   std::string kind;
 };
-void PrintTo(const KindCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ForcedOntoSomethingElse : public ::testing::TestWithParam<KindCase> {};
 
@@ -780,7 +769,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a named pipe"},
         KindCase{"socket", MakeSocket, "a socket"},
         KindCase{"folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(ExistingOutput, ALinkIsReplacedAsALinkWithForce) {
   TempFolder folder;

@@ -24,6 +24,7 @@
 #include "cli_harness.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "table_rows.h"
 
 #ifndef CRD2PANDREL_PATH
 #error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
@@ -31,6 +32,9 @@
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using cli::ImportMode;
@@ -149,8 +153,7 @@ TEST_P(CommandBadInput, IsNamedWithItsReasonOrConvertsWithEveryTitleReported) {
   EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandBadInput, ::testing::ValuesIn(BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandBadInput, ::testing::ValuesIn(BadInputs()), RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -160,9 +163,6 @@ struct HugeCase {
   std::vector<std::string> options;
   int exit_code;
 };
-void PrintTo(const HugeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string Header(std::uint16_t cards) {
   return std::string("MGC", 3) + static_cast<char>(cards & 0xFF) + static_cast<char>(cards >> 8);
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return OneHundredMegabytesOfQuestions().substr(0, 4 << 20); },
                  {"-m", "-a", "yes"},
                  0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -276,9 +276,6 @@ struct FullCase {
   Full way;
   bool existing_output;  // replaced with --force, so it must survive whole
 };
-void PrintTo(const FullCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class DiskFull : public ::testing::TestWithParam<FullCase> {};
 
@@ -322,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"file_size_limit_replacing", Full::FileSizeLimit, true},
                       FullCase{"small_file_system", Full::SmallFileSystem, false},
                       FullCase{"small_file_system_replacing", Full::SmallFileSystem, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -331,9 +328,6 @@ struct KillCase {
   bool while_writing;    // else during the import, before any file is made
   bool existing_output;  // replaced with --force
 };
-void PrintTo(const KillCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Killed : public ::testing::TestWithParam<KillCase> {};
 
@@ -390,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, Killed,
                                            KillCase{"during_the_import_replacing", false, true},
                                            KillCase{"while_writing", true, false},
                                            KillCase{"while_replacing", true, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace pandrel::testing

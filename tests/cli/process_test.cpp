@@ -14,9 +14,13 @@
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 
@@ -26,9 +30,6 @@ struct ExitCase {
   int exit_code;
   bool good_converted;
 };
-void PrintTo(const ExitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ExitCode : public ::testing::TestWithParam<ExitCase> {};
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"unknown_option", {"--bogus", "{good}"}, 2, false},
                       ExitCase{"no_cardfile", {"--manual"}, 2, false},
                       ExitCase{"help", {"--help"}, 0, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // A command line through the shell, as a user types it: its exit status and what it wrote to
 // standard error.
@@ -96,9 +97,6 @@ struct FullOutputCase {
   std::string line;  // run in the test's folder, which holds cards.crd
   std::string err;   // what standard error must say
 };
-void PrintTo(const FullOutputCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class StandardOutputFull : public ::testing::TestWithParam<FullOutputCase> {};
 
@@ -129,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "$B -o out.pandrel cards.crd >/dev/null && $B --dump out.pandrel "
                        ">/dev/full",
                        "crd2pandrel: standard output: No space left on device\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Binary, KeepsReportAndErrorsApart) {
   TempFolder folder;
@@ -172,9 +170,6 @@ struct InterruptCase {
   Moment moment;
   bool existing_output;  // replaced with --force, so it must survive an interruption whole
 };
-void PrintTo(const InterruptCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
@@ -247,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"sigquit_while_replacing", SIGQUIT, Moment::WhileWriting, true},
                       InterruptCase{"sigint_during_the_import", SIGINT, Moment::DuringTheImport,
                                     true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel::testing

@@ -9,9 +9,13 @@
 
 #include "cardfile_builder.h"
 #include "pandrel/file_error.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::TempFolder;
 
@@ -66,9 +70,6 @@ struct SignatureCase {
   std::string bytes;
   bool is_cardfile;
 };
-void PrintTo(const SignatureCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Signature : public ::testing::TestWithParam<SignatureCase> {};
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"ZeroThirdByte", std::string("MG\0", 3), false},
                       SignatureCase{"TwoBytes", "MG", false}, SignatureCase{"Empty", "", false},
                       SignatureCase{"OtherFormat", std::string("RRG\0\0", 5), false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Signature, AMissingFileThrowsFileErrorNamingIt) {
   const TempFolder folder;

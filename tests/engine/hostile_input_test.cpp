@@ -17,9 +17,12 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::RowName;
 
 using testing::FromText;
 
@@ -87,7 +90,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineBadInput, ::testing::ValuesIn(testing::BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 

@@ -9,9 +9,12 @@
 #include "import_harness.h"
 #include "pandrel/card_record_writer.h"
 #include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
 
 using testing::AlphaBetaGamma;
 using testing::CardfileBuilder;
@@ -77,9 +80,6 @@ struct ScanCase {
   std::vector<std::string> taken;   // the runs taken, as their blocks show them
   std::vector<std::int64_t> asked;  // the positions of the runs asked about
 };
-void PrintTo(const ScanCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Scan : public ::testing::TestWithParam<ScanCase> {};
 

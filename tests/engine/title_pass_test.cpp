@@ -10,9 +10,13 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
 #include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::FromText;
 
@@ -100,9 +104,6 @@ struct EndCase {
   std::vector<std::string> titles;
   std::int64_t scan_position;
 };
-void PrintTo(const EndCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class TitleAtTheEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                 CardfileBuilder().Card("Solo", "").AnnouncedCount(2).Build(),
                 {"Solo", ""},
                 17 + 52 + 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel

@@ -20,10 +20,13 @@
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
 #include "recording_answers.h"
+#include "table_rows.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
 namespace {
+
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using pandrel::testing::BadInput;
@@ -352,7 +355,7 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectBadInput, ::testing::ValuesIn(pandrel::testing::BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 
