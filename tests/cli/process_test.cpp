@@ -1,9 +1,7 @@
 // The real crd2pandrel binary: exit codes, a standard input that is no terminal, and signals.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,19 +43,6 @@ std::string FortyCards(int blank = 0) {
                  i == blank ? "" : "the text of card " + std::to_string(i));
   }
   return builder.Build();
-}
-
-std::string EngineRecords(const fs::path& cardfile, bool manual) {
-  pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
-  AnsweringView view({});
-  pandrel::ImportContext context{store, state, view};
-  if (manual) {
-    pandrel::RunManualImport(cardfile, context);
-  } else {
-    pandrel::RunAutomaticImport(cardfile, context);
-  }
-  return store.bytes();
 }
 
 // This process may write files up to `bytes` long, as on a nearly full disk. SIGXFSZ is
@@ -145,7 +131,7 @@ TEST_P(DiskFull, TheImportSaysWhyAndWhatItHalfWroteCannotBeSaved) {
   EXPECT_FALSE(fs::exists(Scratch()));
   Click(manager.cmdImport);
   EXPECT_TRUE(manager.cmdSave->isEnabled());
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "forty.crd", false));
+  EXPECT_EQ(ReadFile(Scratch()), AutomaticRecords(folder().path() / "forty.crd"));
   EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
@@ -168,7 +154,7 @@ TEST_P(DiskFull, TheManualImportSaysWhyAndCanBeRunAgain) {
   Click(manager.cmdCancel);
   Click(manager.cmdManImport);
   EXPECT_TRUE(manager.cmdSave->isEnabled());
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "blank.crd", true));
+  EXPECT_EQ(ReadFile(Scratch()), ManualRecords(folder().path() / "blank.crd"));
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
 
@@ -348,7 +334,7 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
       manager->cmdManImport->click();  // covered by the logo after a success, but there
       EXPECT_TRUE(manager->cmdSave->isEnabled()) << "the manual import always completes";
       // Without cards and runs nothing is written, not even an empty scratch file.
-      EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", EngineRecords(path, true));
+      EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", ManualRecords(path));
       break;
     }
   }
@@ -535,7 +521,7 @@ TEST_F(WindowsTest, AHundredMegabyteCardfileImportsBothWaysInTime) {
   EXPECT_EQ(boxes_.shown().size(), 1u);
   EXPECT_TRUE(manager.cmdSave->isEnabled());
   EXPECT_EQ(manager.lblGettingRecord->text(), "1 Cards");
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "huge.crd", true));
+  EXPECT_EQ(ReadFile(Scratch()), ManualRecords(folder().path() / "huge.crd"));
 }
 
 TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {

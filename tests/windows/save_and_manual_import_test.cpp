@@ -12,17 +12,6 @@ using pandrel::testing::ReadFile;
 
 using pandrel::testing::AlphaBetaGamma;
 
-// The card record file the engine writes for the manual import with these answers.
-std::string EngineRecords(const std::filesystem::path& cardfile,
-                          std::vector<pandrel::Answer> answers) {
-  pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
-  AnsweringView view(std::move(answers));
-  pandrel::ImportContext context{store, state, view};
-  pandrel::RunManualImport(cardfile, context);
-  return store.bytes();
-}
-
 TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   const std::string cardfile =
       CardfileBuilder().Card("Alpha", "first card").Card("Beta", "").Card("Gamma", "three").Build();
@@ -39,7 +28,7 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_TRUE(manager.cmdManImport->isHidden());
   EXPECT_FALSE(manager.PicLogo->isHidden());
   EXPECT_TRUE(manager.cmdSave->isEnabled());
-  const std::string expected = EngineRecords(folder().path() / "blank.crd", {pandrel::Answer::Yes});
+  const std::string expected = ManualRecords(folder().path() / "blank.crd", {pandrel::Answer::Yes});
   ASSERT_EQ(ReadFile(Scratch()), expected);
 
   Click(manager.cmdSave);
@@ -190,7 +179,7 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
       << "the zero byte ending a run is shown, and what follows it too";
   EXPECT_EQ(manager.lblImportFile->Caption(), "three.crd Imported");
   EXPECT_EQ(ReadFile(Scratch()),
-            EngineRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
+            ManualRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
   EXPECT_LT(manager.width(), forms::TwipsToPixels(6330));
 
   // No drops the run; the answer binds only its own run, so the long text is still taken.
