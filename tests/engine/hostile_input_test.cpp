@@ -2,7 +2,6 @@
 // time and memory in proportion to the file, and never leaves a partial record.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
