@@ -60,18 +60,25 @@ void BM_TitlePass(benchmark::State& state) {
 }
 BENCHMARK(BM_TitlePass)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_AutomaticTextPass(benchmark::State& state) {
-  const Cardfile& cardfile = Generated(static_cast<int>(state.range(0)));
-  QuietView view(state.range(1) != 0);
+// One pass over the texts, again and again over one Cardfile whose titles were passed once.
+template <class Pass>
+void TextPassRepeatedly(benchmark::State& state, const Cardfile& cardfile, ImportView& view,
+                        Pass pass) {
   MemoryRecordStore records;
   ImportState import_state;
   ImportContext context{records, import_state, view};
   const TitlePassResult titles = ImportTitles(cardfile, context);
   for (auto _ : state) {
     import_state.CardsSaved = 0;
-    benchmark::DoNotOptimize(ImportCardTexts(cardfile, titles, context));
+    benchmark::DoNotOptimize(pass(cardfile, titles, context));
   }
   state.SetBytesProcessed(state.iterations() * cardfile.size());
+}
+
+void BM_AutomaticTextPass(benchmark::State& state) {
+  QuietView view(state.range(1) != 0);
+  TextPassRepeatedly(state, Generated(static_cast<int>(state.range(0))), view,
+                     [](auto&... pass) { return ImportCardTexts(pass...); });
 }
 // The second argument: 1 when the record blocks are built and collected, as for the windows.
 BENCHMARK(BM_AutomaticTextPass)
@@ -80,18 +87,10 @@ BENCHMARK(BM_AutomaticTextPass)
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// The byte scan alone, again and again over one Cardfile whose titles were passed once.
+// The byte scan alone.
 void ScanRepeatedly(benchmark::State& state, const Cardfile& cardfile) {
   QuietView view;
-  MemoryRecordStore records;
-  ImportState import_state;
-  ImportContext context{records, import_state, view};
-  const TitlePassResult titles = ImportTitles(cardfile, context);
-  for (auto _ : state) {
-    import_state.CardsSaved = 0;
-    benchmark::DoNotOptimize(ScanCardTexts(cardfile, titles, context));
-  }
-  state.SetBytesProcessed(state.iterations() * cardfile.size());
+  TextPassRepeatedly(state, cardfile, view, [](auto&... pass) { return ScanCardTexts(pass...); });
 }
 
 void BM_ManualScan(benchmark::State& state) {

@@ -41,26 +41,25 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   if (!S_ISREG(info.st_mode)) throw FileError(path, "is not an ordinary file");
 
   std::vector<std::uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) {
-    auto expected = static_cast<std::size_t>(info.st_size);
-    if (limit >= 0 && expected > static_cast<std::size_t>(limit)) {
-      expected = static_cast<std::size_t>(limit);
-    }
-    // Straight into place, without a detour through the chunk below.
-    bytes.resize(expected);
-    std::size_t done = 0;
-    while (done < expected) {
-      const ssize_t got = ::read(fd.get(), bytes.data() + done, expected - done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw FileError(path, ReasonFromErrno(errno));
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
+  auto expected = static_cast<std::size_t>(info.st_size);
+  if (limit >= 0 && expected > static_cast<std::size_t>(limit)) {
+    expected = static_cast<std::size_t>(limit);
   }
-  // What a file grew by since, or a device's bytes.
+  // Straight into place, without a detour through the chunk below.
+  bytes.resize(expected);
+  std::size_t done = 0;
+  while (done < expected) {
+    const ssize_t got = ::read(fd.get(), bytes.data() + done, expected - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path, ReasonFromErrno(errno));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  // The size is only what fstat saw: a file may have grown since, and the kernel's own files
+  // (/proc) say 0 whatever they hold.
   std::uint8_t chunk[1 << 16];
   while (limit < 0 || bytes.size() < static_cast<std::size_t>(limit)) {
     std::size_t want = sizeof chunk;

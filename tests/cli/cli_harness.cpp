@@ -1,11 +1,14 @@
 #include "cli_harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 
@@ -156,13 +159,38 @@ WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::Im
   return result;
 }
 
-std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
-  std::vector<std::string> hidden;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with('.')) hidden.push_back(name);
+FolderWatch::FolderWatch(const std::filesystem::path& folder)
+    : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+  if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error("inotify failed");
   }
-  return hidden;
+}
+
+FolderWatch::~FolderWatch() {
+  ::close(fd_);
+}
+
+bool FolderWatch::WaitForHiddenFile(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 5) > 0) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && event->name[0] == '.') return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child) {
+      return false;
+    }
+  }
+  return false;
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {

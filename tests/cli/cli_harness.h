@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crd2pandrel/conversion.h"
+#include "fault_fixtures.h"
 #include "pandrel/import_view.h"
 
 namespace pandrel::testing {
@@ -56,8 +57,21 @@ struct WindowsImport {
 WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::ImportMode mode,
                                   Answer answer = Answer::Cancel);
 
-// Names in `folder` that begin with a dot: what a temporary file left behind would look like.
-std::vector<std::string> HiddenFiles(const std::filesystem::path& folder);
+// Learns of every file created in one folder, from its making on.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::filesystem::path& folder);
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // True once a hidden file (the command's temporary output) appears; false when `child` ends
+  // first or time runs out.
+  bool WaitForHiddenFile(pid_t child);
+
+ private:
+  int fd_;
+};
 
 std::vector<nlohmann::json> JsonLines(const std::string& text);
 

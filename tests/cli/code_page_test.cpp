@@ -7,9 +7,13 @@
 #include "cli_harness.h"
 #include "cyrillic_cardfile.h"
 #include "environment_variables.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 
@@ -18,9 +22,6 @@ struct ChoiceCase {
   const char* locale;
   std::vector<std::string> options;
 };
-void PrintTo(const ChoiceCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class CyrillicCardfileShown : public ::testing::TestWithParam<ChoiceCase> {
  protected:
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"CodePageOption", "C.UTF-8", {"--codepage", "1251"}},
                       // The option wins over the locale, whose page would be Greek.
                       ChoiceCase{"OptionOverLocale", "el_GR.UTF-8", {"--codepage", "cp1251"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(CodePage, OfTheLocaleIsWindows1252WhereNoOtherIsListed) {
   EnvironmentVariables environment;

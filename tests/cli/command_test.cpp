@@ -11,32 +11,26 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
 #include <set>
 #include <sstream>
 
+#include "bad_inputs.h"
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "crd2pandrel/display.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
 
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
+
 namespace fs = std::filesystem;
 using cli::ImportMode;
-
-// Three cards the manual import treats three ways: the first text is taken without a question,
-// "abc" makes a run of 4 (Yes takes it, No and Cancel drop it), and "hello", the final run,
-// one of 6 (Yes and Cancel take it, No drops it). The automatic import reads all three.
-std::string QuestionCardfile() {
-  return CardfileBuilder()
-      .Card("Alpha", "a long text here")
-      .Card("Beta", "abc")
-      .Card("Gamma", "hello")
-      .Build();
-}
 
 // 1-based position of the zero byte that closes the run "abc".
 std::int64_t AbcRunEnd(const std::string& cardfile) {
@@ -60,9 +54,6 @@ struct ImportCase {
   Answer answer;
   std::int64_t cards_saved;
 };
-void PrintTo(const ImportCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SameBytesAsTheWindows : public ::testing::TestWithParam<ImportCase> {};
 
@@ -91,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"manual_yes", {"-m", "-a", "yes"}, ImportMode::Manual, Answer::Yes, 3},
         ImportCase{"manual_no", {"--manual", "--answer", "no"}, ImportMode::Manual, Answer::No, 1},
         ImportCase{"manual_cancel", {"-m", "-a", "cancel"}, ImportMode::Manual, Answer::Cancel, 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Conversion, WritesTheRecordsBesideTheCardfileUnderItsName) {
   TempFolder folder;
@@ -120,9 +111,6 @@ struct PlacementCase {
   std::vector<std::string> options;  // "{dir}" stands for the test's folder
   std::vector<std::string> outputs;  // in the order of the inputs, relative to the folder
 };
-void PrintTo(const PlacementCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -178,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"cards.crd", "more.crd"},
                       {"--output", "{dir}/out"},
                       {"out/cards.pandrel", "out/more.pandrel"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -274,96 +262,50 @@ TEST(Mismatch, IsReportedWithWhatToDoOnTheCommandLineAndWritesNothing) {
 
 // ---------------------------------------------------------------------------------------------
 
-struct BadInputCase {
-  const char* name;
-  std::function<fs::path(const TempFolder&)> make;
-  std::string reason;  // part of what the error line says after the file's name
-};
-void PrintTo(const BadInputCase& c, std::ostream* os) {
-  *os << c.name;
-}
+// Each bad input of the shared table beside a good Cardfile, in one run.
+class BadInputBesideAGoodOne : public ::testing::TestWithParam<BadInput> {};
 
-std::string RandomBytes(std::size_t count, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(count, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
-
-class BadInput : public ::testing::TestWithParam<BadInputCase> {};
-
-TEST_P(BadInput, IsNamedWithItsReasonAndTheOtherInputsStillConvert) {
-  const BadInputCase& c = GetParam();
+TEST_P(BadInputBesideAGoodOne, IsNamedWithItsReasonAndTheOtherInputsStillConvert) {
+  const BadInput& input = GetParam();
   TempFolder folder;
-  const fs::path bad = c.make(folder);
+  const fs::path bad = folder.path() / "input.crd";
+  input.put(bad);
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("Fine", "text").Build());
   const std::set<std::string> before = Names(folder.path());
+  // The windows' import of the same bytes decides whether the command may convert them.
+  const bool converts = input.outcome == BadInputOutcome::Imports &&
+                        ImportTheWindowsWay(bad, ImportMode::Automatic).succeeded;
+  if (input.outcome == BadInputOutcome::Imports && input.automatic_succeeds) {
+    ASSERT_EQ(converts, *input.automatic_succeeds);
+  }
 
   const CommandResult result = RunInProcess({bad.string(), good.string()});
 
-  EXPECT_EQ(result.exit_code, 1);
-  const std::string prefix = "crd2pandrel: " + bad.string() + ": ";
-  EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
-  EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
   std::set<std::string> expected = before;
   expected.insert("good.pandrel");
-  EXPECT_EQ(Names(folder.path()), expected) << "no output and no temporary file for the bad one";
+  if (converts) {
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    expected.insert("input.pandrel");
+    EXPECT_EQ(ReadFile(folder.path() / "input.pandrel"),
+              ImportTheWindowsWay(bad, ImportMode::Automatic).bytes);
+  } else {
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string prefix = "crd2pandrel: " + bad.string() + ": ";
+    EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+    const std::string reason = input.outcome == BadInputOutcome::Unreadable ? input.reason
+                               : input.outcome == BadInputOutcome::NotACardfile
+                                   ? std::string(messages::kNotACardfile)
+                                   : "A long record has caused an error in "
+                                     "the import process";
+    EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Names(folder.path()), expected) << "no output and no temporary file for a bad one";
+  EXPECT_EQ(ReadFile(folder.path() / "good.pandrel"),
+            ImportTheWindowsWay(good, ImportMode::Automatic).bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, BadInput,
-    ::testing::Values(
-        BadInputCase{"missing", [](const TempFolder& f) { return f.path() / "missing.crd"; },
-                     "No such file or directory"},
-        BadInputCase{"folder",
-                     [](const TempFolder& f) {
-                       fs::create_directory(f.path() / "folder.crd");
-                       return f.path() / "folder.crd";
-                     },
-                     "is a folder"},
-        BadInputCase{"pipe",
-                     [](const TempFolder& f) {
-                       const fs::path fifo = f.path() / "pipe.crd";
-                       if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-                       return fifo;
-                     },
-                     "is not an ordinary file"},
-        BadInputCase{"empty", [](const TempFolder& f) { return f.Write("empty.crd", ""); },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"no_signature",
-                     [](const TempFolder& f) {
-                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
-                       bytes.replace(0, 3, "XYZ");
-                       return f.Write("other.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"lower_case_signature",
-                     [](const TempFolder& f) {
-                       std::string bytes = CardfileBuilder().Card("A", "text").Build();
-                       bytes.replace(0, 3, "mgc");
-                       return f.Write("lower.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"signature_cut_short",
-                     [](const TempFolder& f) { return f.Write("short.crd", "MG"); },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{"random_bytes",
-                     [](const TempFolder& f) {
-                       std::string bytes = RandomBytes(4096, 7);
-                       bytes[0] = 'Q';
-                       return f.Write("noise.crd", bytes);
-                     },
-                     std::string(messages::kNotACardfile)},
-        BadInputCase{
-            "cut_inside_the_last_text",
-            [](const TempFolder& f) {
-              std::string bytes =
-                  CardfileBuilder().Card("A", "first text").Card("B", "second text, cut").Build();
-              bytes.resize(bytes.size() - 4);
-              return f.Write("cut.crd", bytes);
-            },
-            "A long record has caused an error in the import process"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadInputBesideAGoodOne, ::testing::ValuesIn(BadInputs()),
+                         RowName());
 
 TEST(WriteFailure, NamesTheOutputAndWhy) {
   TempFolder folder;
@@ -382,7 +324,7 @@ TEST(AnyInput, EndsInAWholeOutputOrNone) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     for (const bool manual : {false, true}) {
       TempFolder folder;
-      std::string bytes = "MGC" + RandomBytes(64 + seed * 37, seed);
+      std::string bytes = "MGC" + SeededBytes(64 + seed * 37, seed);
       bytes[4] = static_cast<char>(seed % 3);  // keeps the card count below 768
       const fs::path cardfile = folder.Write("noise.crd", bytes);
       std::vector<std::string> args{cardfile.string()};
@@ -413,9 +355,6 @@ struct UsageCase {
   const char* name;
   std::vector<std::string> args;  // "{in}" a Cardfile, "{dir}" the test's folder
 };
-void PrintTo(const UsageCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -460,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"standard_output_for_several", {"{in}", "{in}", "-o", "-"}},
         UsageCase{"json_and_records_on_standard_output", {"--json", "{in}", "-o", "-"}},
         UsageCase{"json_and_standard_input_alone", {"--json", "-"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Usage, HelpInTheUsualLayoutWithin80Columns) {
   const CommandResult help = RunInProcess({"--help"});
@@ -560,9 +499,6 @@ struct TypedCase {
   std::string typed;
   std::vector<std::string> answers;  // as the report gives them, one per question
 };
-void PrintTo(const TypedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class TerminalQuestions : public ::testing::TestWithParam<TypedCase> {};
 
@@ -601,17 +537,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"enter_takes_the_default_button", "\n", {"yes"}},
                       TypedCase{"asked_again_until_understood", "maybe\nc\n", {"cancel"}},
                       TypedCase{"end_of_input", "", {"cancel"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(PipedAnswers, AreReadLikeTypedOnesAndEchoedAndTheirEndIsSaidOnce) {
   TempFolder folder;
   // Runs of 4 ("abc", "xyz") and 6 ("hello"), asked about in that order, in two Cardfiles: the
   // input's end is said once for the whole run.
-  const fs::path first = folder.Write("first.crd", CardfileBuilder()
-                                                       .Card("Alpha", "a long text here")
-                                                       .Card("Beta", "abc")
-                                                       .Card("Gamma", "hello")
-                                                       .Build());
+  const fs::path first = folder.Write("first.crd", QuestionCardfile());
   const fs::path second =
       folder.Write("second.crd", CardfileBuilder().Card("Delta", "xyz").Build());
 
@@ -789,9 +721,6 @@ struct KindCase {
   std::function<bool(const fs::path&)> make;  // false where this machine cannot make it
   std::string kind;
 };
-void PrintTo(const KindCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ForcedOntoSomethingElse : public ::testing::TestWithParam<KindCase> {};
 
@@ -840,7 +769,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a named pipe"},
         KindCase{"socket", MakeSocket, "a socket"},
         KindCase{"folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(ExistingOutput, ALinkIsReplacedAsALinkWithForce) {
   TempFolder folder;
@@ -911,6 +840,12 @@ TEST(TerminalName, EscapesControlCharactersAndStrayBytesAsLsDoes) {
       {"c1\xC2\x9B[2J", "c1\\302\\233[2J"},  // CSI, a C1 control
       {"del\x7F", "del\\177"},
       {"cut\xE2\x82", "cut\\342\\202"},
+      {"smile\xF0\x9F\x98\x80", "smile\xF0\x9F\x98\x80"},  // four bytes, U+1F600
+      // No UTF-8: overlong forms, a surrogate, a value past U+10FFFF.
+      {"long\xE0\x80\xAF", "long\\340\\200\\257"},
+      {"long\xF0\x80\x80\xAF", "long\\360\\200\\200\\257"},
+      {"half\xED\xA0\x80", "half\\355\\240\\200"},
+      {"past\xF4\x90\x80\x80", "past\\364\\220\\200\\200"},
   };
   for (const Row& row : rows) EXPECT_EQ(cli::TerminalName(row.name), row.shown) << row.name;
 }

@@ -4,15 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -24,6 +20,7 @@
 #include "cli_harness.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "table_rows.h"
 
 #ifndef CRD2PANDREL_PATH
 #error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
@@ -31,6 +28,9 @@
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using cli::ImportMode;
@@ -149,8 +149,7 @@ TEST_P(CommandBadInput, IsNamedWithItsReasonOrConvertsWithEveryTitleReported) {
   EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandBadInput, ::testing::ValuesIn(BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandBadInput, ::testing::ValuesIn(BadInputs()), RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -160,9 +159,6 @@ struct HugeCase {
   std::vector<std::string> options;
   int exit_code;
 };
-void PrintTo(const HugeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string Header(std::uint16_t cards) {
   return std::string("MGC", 3) + static_cast<char>(cards & 0xFF) + static_cast<char>(cards >> 8);
@@ -257,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return OneHundredMegabytesOfQuestions().substr(0, 4 << 20); },
                  {"-m", "-a", "yes"},
                  0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -269,28 +265,6 @@ std::string ThousandCards() {
   return builder.Build();
 }
 
-// A small tmpfs over `folder` while it lives; mounting needs root.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 enum class Full { FileSizeLimit, SmallFileSystem };
 
 struct FullCase {
@@ -298,9 +272,6 @@ struct FullCase {
   Full way;
   bool existing_output;  // replaced with --force, so it must survive whole
 };
-void PrintTo(const FullCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class DiskFull : public ::testing::TestWithParam<FullCase> {};
 
@@ -344,60 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"file_size_limit_replacing", Full::FileSizeLimit, true},
                       FullCase{"small_file_system", Full::SmallFileSystem, false},
                       FullCase{"small_file_system_replacing", Full::SmallFileSystem, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------------------------
-
-// As many cards as the count can announce, each with the longest text the length scan reads:
-// 20 MB in, 21 MB out, long enough to be killed in the middle.
-const std::string& BigCardfile() {
-  static const std::string bytes = [] {
-    CardfileBuilder builder;
-    const std::string text(255, 'x');
-    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
-    return builder.Build();
-  }();
-  return bytes;
-}
-
-// Waits for a hidden file to appear in a folder: the command's temporary output.
-bool WaitForHiddenFile(const fs::path& folder, pid_t child) {
-  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0) {
-    throw std::runtime_error("inotify failed");
-  }
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 5) > 0) {
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < got && !seen;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        seen = event->len > 0 && event->name[0] == '.';
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    siginfo_t info{};
-    if (!seen &&
-        ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == child) {
-      break;
-    }
-  }
-  ::close(fd);
-  return seen;
-}
 
 struct KillCase {
   const char* name;
   bool while_writing;    // else during the import, before any file is made
   bool existing_output;  // replaced with --force
 };
-void PrintTo(const KillCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Killed : public ::testing::TestWithParam<KillCase> {};
 
@@ -425,10 +351,11 @@ TEST_P(Killed, NeverLeavesAPartialOutputUnderItsName) {
     fs::remove_all(out);
     fs::create_directory(out);
     if (c.existing_output) folder.Write("out/big.pandrel", before);
+    FolderWatch watch(out);
     ChildProcess child(args);
     bool in_time = true;
     if (c.while_writing) {
-      in_time = WaitForHiddenFile(out, child.pid());
+      in_time = watch.WaitForHiddenFile(child.pid());
     } else {
       std::this_thread::sleep_for(delay);
       delay /= 2;
@@ -453,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, Killed,
                                            KillCase{"during_the_import_replacing", false, true},
                                            KillCase{"while_writing", true, false},
                                            KillCase{"while_replacing", true, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace pandrel::testing

@@ -1,9 +1,7 @@
 // The real crd2pandrel binary: exit codes, a standard input that is no terminal, and signals.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +11,14 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 
@@ -25,9 +28,6 @@ struct ExitCase {
   int exit_code;
   bool good_converted;
 };
-void PrintTo(const ExitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ExitCode : public ::testing::TestWithParam<ExitCase> {};
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"unknown_option", {"--bogus", "{good}"}, 2, false},
                       ExitCase{"no_cardfile", {"--manual"}, 2, false},
                       ExitCase{"help", {"--help"}, 0, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // A command line through the shell, as a user types it: its exit status and what it wrote to
 // standard error.
@@ -95,9 +95,6 @@ struct FullOutputCase {
   std::string line;  // run in the test's folder, which holds cards.crd
   std::string err;   // what standard error must say
 };
-void PrintTo(const FullOutputCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class StandardOutputFull : public ::testing::TestWithParam<FullOutputCase> {};
 
@@ -128,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "$B -o out.pandrel cards.crd >/dev/null && $B --dump out.pandrel "
                        ">/dev/full",
                        "crd2pandrel: standard output: No space left on device\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Binary, KeepsReportAndErrorsApart) {
   TempFolder folder;
@@ -148,11 +145,7 @@ TEST(Binary, AnswersTheQuestionsFromAPipe) {
   TempFolder folder;
   // Runs of 4 ("abc") and 6 ("hello"): the piped "y" takes both, where Cancel would have dropped
   // the first.
-  const fs::path cardfile = folder.Write("cards.crd", CardfileBuilder()
-                                                          .Card("Alpha", "a long text here")
-                                                          .Card("Beta", "abc")
-                                                          .Card("Gamma", "hello")
-                                                          .Build());
+  const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
 
   const CommandResult result = RunBinary({"--json", "-m", cardfile.string()}, "y\ny\n");
 
@@ -167,57 +160,6 @@ TEST(Binary, AnswersTheQuestionsFromAPipe) {
 
 // ---------------------------------------------------------------------------------------------
 
-// As many cards as the count can announce, each with the longest text the length scan reads:
-// about 20 MB in, 21 MB out, long enough to be interrupted.
-const std::string& BigCardfile() {
-  static const std::string bytes = [] {
-    CardfileBuilder builder;
-    const std::string text(255, 'x');
-    for (int card = 1; card <= 65535; ++card) builder.Card("Card " + std::to_string(card), text);
-    return builder.Build();
-  }();
-  return bytes;
-}
-
-// Learns of every file created in one folder, as it happens.
-class FolderWatch {
- public:
-  explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
-      throw std::runtime_error("inotify failed");
-    }
-  }
-  ~FolderWatch() { ::close(fd_); }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
-
-  // True once a hidden file appears; false when `child` ends first or time runs out.
-  bool WaitForHiddenFile(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, 5) > 0) {
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-          if (event->len > 0 && event->name[0] == '.') return true;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-      }
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == child) {
-        return false;
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
-
 enum class Moment { DuringTheImport, WhileWriting };
 
 struct InterruptCase {
@@ -226,9 +168,6 @@ struct InterruptCase {
   Moment moment;
   bool existing_output;  // replaced with --force, so it must survive an interruption whole
 };
-void PrintTo(const InterruptCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
@@ -301,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"sigquit_while_replacing", SIGQUIT, Moment::WhileWriting, true},
                       InterruptCase{"sigint_during_the_import", SIGINT, Moment::DuringTheImport,
                                     true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel::testing

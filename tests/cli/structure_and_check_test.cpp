@@ -9,9 +9,13 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "table_rows.h"
 
 namespace pandrel::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using cli::ImportMode;
@@ -202,9 +206,6 @@ struct CheckCase {
   std::string road;
   nlohmann::json lost_at;  // the automatic import's first wrong card, or null
 };
-void PrintTo(const CheckCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class CheckCommand : public ::testing::TestWithParam<CheckCase> {};
 
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return bytes;
                   }(),
                   false, "Manual Import", nullptr}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(CheckCommandText, ReadsStandardInputAsTheOnlyCardfile) {
   const std::string cardfile = PictureCardfile();

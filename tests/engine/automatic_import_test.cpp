@@ -9,9 +9,13 @@
 #include "import_harness.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/file_error.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::AutomaticBlock;
 using testing::CardfileBuilder;
@@ -59,9 +63,6 @@ struct TextCase {
   std::vector<std::string> texts;  // the texts found, in order
   bool succeeded;
 };
-void PrintTo(const TextCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class AutomaticTexts : public ::testing::TestWithParam<TextCase> {};
 
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .Build(),
                  {"one", "two"},
                  false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(AutomaticImport, TextsPastTheTitlesGoToRecordsWithAZeroTitle) {
   ImportHarness harness;
@@ -149,9 +150,6 @@ struct BlockCase {
   std::string cardfile;
   bool succeeded;
 };
-void PrintTo(const BlockCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class BlockCheck : public ::testing::TestWithParam<BlockCase> {};
 
@@ -185,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"OffsetInTheIndex", WithDataOffset(kOne, 16), true},
         BlockCase{"OffsetAtTheEnd", WithDataOffset(kOne, 64), true},
         BlockCase{"OffsetFarBeyond", WithDataOffset(kOne, 0xFFFFFFFF), true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(AutomaticImport, APictureFailsTheImportThoughTheCountsAgree) {
   ImportHarness harness;

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cardfile_builder.h"
 #include "pandrel/file_error.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::TempFolder;
 
@@ -65,9 +70,6 @@ struct SignatureCase {
   std::string bytes;
   bool is_cardfile;
 };
-void PrintTo(const SignatureCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Signature : public ::testing::TestWithParam<SignatureCase> {};
 
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"ZeroThirdByte", std::string("MG\0", 3), false},
                       SignatureCase{"TwoBytes", "MG", false}, SignatureCase{"Empty", "", false},
                       SignatureCase{"OtherFormat", std::string("RRG\0\0", 5), false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Signature, AMissingFileThrowsFileErrorNamingIt) {
   const TempFolder folder;
@@ -110,6 +112,19 @@ TEST(CardfileLoad, AFolderThrowsFileErrorNamingIt) {
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), folder.path());
   }
+}
+
+// The size fstat gives is where the reading starts, not where it ends: /proc's files say they
+// are empty, as a file that grows says less than it holds by the time it is read.
+TEST(CardfileLoad, AFileIsReadToItsEndWhateverSizeItGave) {
+  const std::filesystem::path status = "/proc/self/status";
+  if (!std::filesystem::exists(status)) GTEST_SKIP() << "no /proc here";
+  const Cardfile whole = Cardfile::Load(status);
+  ASSERT_GT(whole.bytes().size(), 5u);
+  EXPECT_EQ(std::string(whole.bytes().begin(), whole.bytes().begin() + 5), "Name:");
+  const Cardfile head = Cardfile::LoadHead(status, 5);
+  EXPECT_EQ(std::string(head.bytes().begin(), head.bytes().end()), "Name:")
+      << "the limit holds beyond the size";
 }
 
 }  // namespace

@@ -10,9 +10,13 @@
 #include <string>
 
 #include "environment_variables.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using namespace std::string_literals;
 
@@ -102,9 +106,6 @@ struct DecodeCase {
   std::string utf8;
   std::u16string utf16;
 };
-void PrintTo(const DecodeCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"LeadBeforeZero", "936", "\xD6\0\xD6\xD0"s, "\uFFFD\0中"s, u"\uFFFD\0中"s},
         DecodeCase{"DoubleByteZeroKept", "949", "a\0b"s, "a\0b"s, u"a\0b"s},
         DecodeCase{"Empty", "932", "", "", u""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // Over every page, every byte and every pair: a single-byte page shows each byte as exactly one
 // character, ASCII as itself; a double-byte page never makes more characters than bytes, nor

@@ -2,7 +2,6 @@
 // time and memory in proportion to the file, and never leaves a partial record.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -10,15 +9,19 @@
 
 #include "bad_inputs.h"
 #include "cardfile_builder.h"
+#include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::RowName;
 
 using testing::FromText;
 
@@ -29,14 +32,8 @@ using testing::CardfileBuilder;
 using testing::CompleteRecord;
 using testing::ImportHarness;
 using testing::TitleRecord;
+using testing::Watchdog;
 using Kind = testing::ViewEvent::Kind;
-
-// A hang would otherwise last until the test runner gives up on it.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-  ~Watchdog() { ::alarm(0); }
-};
 
 class EngineBadInput : public ::testing::TestWithParam<BadInput> {};
 
@@ -92,7 +89,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineBadInput, ::testing::ValuesIn(testing::BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 

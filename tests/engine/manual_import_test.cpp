@@ -8,10 +8,15 @@
 #include "cardfile_builder.h"
 #include "import_harness.h"
 #include "pandrel/card_record_writer.h"
+#include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
 
+using pandrel::testing::PrintTo;
+
+using testing::AlphaBetaGamma;
 using testing::CardfileBuilder;
 using testing::CardSpec;
 using testing::CompleteRecord;
@@ -21,16 +26,6 @@ using testing::TitleRecord;
 using testing::ViewEvent;
 
 using namespace std::string_literals;
-
-// Three cards, 191 bytes: the scan starts at 127; "abcd" ends at the zero byte at 187; "x" is
-// closed by the read past the end at 192.
-std::string AlphaBetaGamma() {
-  return CardfileBuilder()
-      .Card("Alpha", "one two three")
-      .Card("Beta", "abcd")
-      .Card("Gamma", "x")
-      .Build();
-}
 
 TEST(ManualImport, AlphaBetaGammaAnsweredYesShowsAndAsksExactly) {
   ImportHarness harness;
@@ -85,9 +80,6 @@ struct ScanCase {
   std::vector<std::string> taken;   // the runs taken, as their blocks show them
   std::vector<std::int64_t> asked;  // the positions of the runs asked about
 };
-void PrintTo(const ScanCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Scan : public ::testing::TestWithParam<ScanCase> {};
 

@@ -10,9 +10,13 @@
 #include "import_harness.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_structure.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::AutomaticBlock;
 using testing::CardfileBuilder;
@@ -132,9 +136,6 @@ struct PresentationCase {
   const char* name;
   std::optional<PresentationSpec> presentation;
 };
-void PrintTo(const PresentationCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class StructurePresentation : public ::testing::TestWithParam<PresentationCase> {};
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         PresentationCase{"StandardClipboardFormat", PresentationSpec{"TEXT", "hello\0"s, 1, ""}},
         PresentationCase{"RegisteredClipboardFormat",
                          PresentationSpec{"Rich", "{\\rtf1}", 0, "Rich Text Format"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // A card whose data cannot be followed is named with its reason, and no text is stored.
 struct DamageCase {
@@ -173,9 +174,6 @@ struct DamageCase {
   std::string title;
   std::string reason;
 };
-void PrintTo(const DamageCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class StructureDamage : public ::testing::TestWithParam<DamageCase> {};
 
@@ -265,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "holds"},
         DamageCase{"HeaderCutShort", "RRG\0\0\0\0\2"s, 0, "",
                    "its header runs past the end of the file"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(StructureImport, ProblemIsDescribedWithNumberTitleAndReason) {
   EXPECT_EQ(DescribeCardProblem({3, "Insurance", "its text runs past the end of the file"}),
@@ -291,7 +289,10 @@ TEST(StructureImport, ManualImportOfAnObjectCardfileStartsAfterItsLastTitle) {
   EXPECT_EQ(outcome.runs.RunsAccepted, 2);
 }
 
+// Each row is named: otherwise the test names would hold the rows' bytes in memory, pointers
+// among them, which differ from one build to the next.
 struct FormatCase {
+  const char* name;
   std::string bytes;
   CardfileFormat format;
 };
@@ -303,15 +304,17 @@ TEST_P(CardfileFormats, AreToldApartByTheirFirstBytes) {
   EXPECT_EQ(IdentifyCardfile(FromText(bytes).bytes()), GetParam().format) << bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signatures, CardfileFormats,
-                         ::testing::Values(FormatCase{"MGC\0\0"s, CardfileFormat::Mgc},
-                                           FormatCase{" MGC", CardfileFormat::Unknown},
-                                           FormatCase{"MGC", CardfileFormat::Mgc},
-                                           FormatCase{"RRG\0\0\0\0\0\0"s, CardfileFormat::Rrg},
-                                           FormatCase{"RR", CardfileFormat::Unknown},
-                                           FormatCase{"rrg", CardfileFormat::Unknown},
-                                           FormatCase{"DKO\0"s, CardfileFormat::Dko},
-                                           FormatCase{"", CardfileFormat::Unknown}));
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, CardfileFormats,
+    ::testing::Values(FormatCase{"mgc", "MGC\0\0"s, CardfileFormat::Mgc},
+                      FormatCase{"space_before", " MGC", CardfileFormat::Unknown},
+                      FormatCase{"mgc_alone", "MGC", CardfileFormat::Mgc},
+                      FormatCase{"rrg", "RRG\0\0\0\0\0\0"s, CardfileFormat::Rrg},
+                      FormatCase{"rr", "RR", CardfileFormat::Unknown},
+                      FormatCase{"lower_case_rrg", "rrg", CardfileFormat::Unknown},
+                      FormatCase{"dko", "DKO\0"s, CardfileFormat::Dko},
+                      FormatCase{"empty", "", CardfileFormat::Unknown}),
+    RowName());
 
 }  // namespace
 }  // namespace pandrel

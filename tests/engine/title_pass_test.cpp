@@ -9,12 +9,18 @@
 #include "import_harness.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
+#include "small_cardfiles.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
 
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
+
 using testing::FromText;
 
+using testing::AlphaBetaGamma;
 using testing::CardfileBuilder;
 using testing::ImportHarness;
 using testing::TitleRecord;
@@ -22,11 +28,7 @@ using testing::ViewEvent;
 using Kind = testing::ViewEvent::Kind;
 
 TEST(TitlePass, ListsWritesProgressesAndPulsesCardByCard) {
-  const Cardfile cardfile = FromText(CardfileBuilder()
-                                         .Card("Alpha", "one two three")
-                                         .Card("Beta", "abcd")
-                                         .Card("Gamma", "x")
-                                         .Build());
+  const Cardfile cardfile = FromText(AlphaBetaGamma());
   CardfileReader reader(cardfile);
   ASSERT_EQ(reader.Read(121), 'G') << "the third title starts at position 121";
   ASSERT_EQ(reader.Read(126), 0) << "and ends with the zero byte at position 126";
@@ -102,9 +104,6 @@ struct EndCase {
   std::vector<std::string> titles;
   std::int64_t scan_position;
 };
-void PrintTo(const EndCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class TitleAtTheEnd : public ::testing::TestWithParam<EndCase> {};
 
@@ -133,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                 CardfileBuilder().Card("Solo", "").AnnouncedCount(2).Build(),
                 {"Solo", ""},
                 17 + 52 + 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel

@@ -77,6 +77,19 @@ inline std::vector<BadInput> BadInputs() {
   const auto bytes = [](std::string b) {
     return [b](const std::filesystem::path& path) { PutBytes(path, b); };
   };
+  // A link in the file's place, so that no rights are needed to make what it leads to.
+  const auto link_to = [](const char* target) {
+    return [target](const std::filesystem::path& path) {
+      std::filesystem::remove_all(path);
+      std::filesystem::create_symlink(target, path);
+    };
+  };
+  // Noise that does not begin with the signature's first letter.
+  std::string noise = SeededBytes(4096, 7);
+  noise[0] = 'Q';
+  // Two cards, the file ending four bytes before the second text does.
+  std::string cut = CardfileBuilder().Card("A", "first text").Card("B", "second text, cut").Build();
+  cut.resize(cut.size() - 4);
   // A card record file with a text, renamed: its first bytes are a title, not the signature.
   const std::string records = CompleteRecord("Groceries", "Plohw, fuien");
   // The one title has no zero byte and runs on to the end of the file.
@@ -109,12 +122,18 @@ inline std::vector<BadInput> BadInputs() {
        "is not an ordinary file",
        {},
        {}},
+      {"device", link_to("/dev/null"), Outcome::Unreadable, "is not an ordinary file", {}, {}},
+      // An ordinary file, by what fstat says, whose every read fails: the process's memory at
+      // address 0.
+      {"unreadable", link_to("/proc/self/mem"), Outcome::Unreadable, "Input/output error", {}, {}},
       {"empty", bytes(""), Outcome::NotACardfile, {}, {}, {}},
       {"one_byte", bytes("M"), Outcome::NotACardfile, {}, {}, {}},
       {"two_bytes", bytes("MG"), Outcome::NotACardfile, {}, {}, {}},
       {"lower_case", bytes(WithHead("mgc")), Outcome::NotACardfile, {}, {}, {}},
       {"space_before", bytes(" " + WithHead("MGC")), Outcome::NotACardfile, {}, {}, {}},
       {"mgx", bytes(WithHead("MGX")), Outcome::NotACardfile, {}, {}, {}},
+      {"other_signature", bytes(WithHead("XYZ")), Outcome::NotACardfile, {}, {}, {}},
+      {"random_bytes", bytes(noise), Outcome::NotACardfile, {}, {}, {}},
       {"record_file_renamed", bytes(records), Outcome::NotACardfile, {}, {}, {}},
       // The signature alone: no count, no cards, no text; nothing to disagree about.
       {"signature_alone", bytes("MGC"), Outcome::Imports, {}, true, std::vector<std::string>{}},
@@ -130,6 +149,12 @@ inline std::vector<BadInput> BadInputs() {
        {},
        false,
        std::vector<std::string>{std::string(100, 'r')}},
+      {"cut_inside_the_last_text",
+       bytes(cut),
+       Outcome::Imports,
+       {},
+       false,
+       std::vector<std::string>{"A", "B"}},
       {"titles_to_show_as_they_stand",
        bytes(CardfileBuilder()
                  .Card(MarkupTitle(), "<i>not italic</i>")

@@ -3,10 +3,14 @@
 
 #include "cyrillic_cardfile.h"
 #include "environment_variables.h"
+#include "table_rows.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using pandrel::testing::CyrillicCardfile;
 using pandrel::testing::CyrillicCards;
@@ -18,9 +22,6 @@ struct ChoiceCase {
   const char* locale;
   const char* code_page;  // as --codepage sets it; none: the locale's
 };
-void PrintTo(const ChoiceCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class CyrillicCardfileInTheWindows : public WindowsTest,
                                      public ::testing::WithParamInterface<ChoiceCase> {};
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, CyrillicCardfileInTheWindows,
                                            ChoiceCase{"BulgarianLocale", "bg_BG", nullptr},
                                            ChoiceCase{"CodePageOption", "C.UTF-8", "1251"},
                                            ChoiceCase{"OptionOverLocale", "el_GR.UTF-8", "1251"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace windows::testing

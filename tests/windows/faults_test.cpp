@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,19 +14,26 @@
 #include <optional>
 
 #include "bad_inputs.h"
+#include "fault_fixtures.h"
 #include "pandrel/card_record.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
 #include "recording_answers.h"
+#include "table_rows.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
 namespace {
 
+using pandrel::testing::RowName;
+
 namespace fs = std::filesystem;
 using pandrel::testing::BadInput;
 using pandrel::testing::BadInputOutcome;
+using pandrel::testing::HiddenFiles;
 using pandrel::testing::ReadFile;
+using pandrel::testing::SmallFileSystem;
+using pandrel::testing::Watchdog;
 
 // 40 cards, 13,280 bytes of records; with a blank card the automatic import fails on it.
 std::string FortyCards(int blank = 0) {
@@ -38,26 +44,6 @@ std::string FortyCards(int blank = 0) {
   }
   return builder.Build();
 }
-
-std::string EngineRecords(const fs::path& cardfile, bool manual) {
-  pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
-  AnsweringView view({});
-  pandrel::ImportContext context{store, state, view};
-  if (manual) {
-    pandrel::RunManualImport(cardfile, context);
-  } else {
-    pandrel::RunAutomaticImport(cardfile, context);
-  }
-  return store.bytes();
-}
-
-// A hang would otherwise last until the test runner gives up on it.
-class Watchdog {
- public:
-  explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-  ~Watchdog() { ::alarm(0); }
-};
 
 // This process may write files up to `bytes` long, as on a nearly full disk. SIGXFSZ is
 // ignored, so a longer write fails with EFBIG instead of ending the process.
@@ -80,44 +66,6 @@ class FileSizeLimit {
  private:
   rlimit before_{};
   sighandler_t handler_ = SIG_DFL;
-};
-
-// A small tmpfs over `folder` while it lives. Mounting needs root (or the right capability).
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, std::size_t bytes) : folder_(folder) {
-    const std::string options = "size=" + std::to_string(bytes);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);  // the process may still be inside
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
-  // Takes all the space but `left` bytes.
-  void Fill(std::size_t left) const {
-    struct statvfs space {};
-    ::statvfs(folder_.c_str(), &space);
-    const std::size_t free = space.f_bavail * space.f_frsize;
-    if (free > left) PutFile(folder_ / "filler", std::string(free - left, 'f'));
-  }
-  void Free() const { fs::remove(folder_ / "filler"); }
-
- private:
-  static void PutFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  fs::path folder_;
-  bool mounted_ = false;
-  std::string error_;
 };
 
 QString ImportStopped(const fs::path& file, const char* reason) {
@@ -184,7 +132,7 @@ TEST_P(DiskFull, TheImportSaysWhyAndWhatItHalfWroteCannotBeSaved) {
   EXPECT_FALSE(fs::exists(Scratch()));
   Click(manager, "cmdImport");
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "forty.crd", false));
+  EXPECT_EQ(ReadFile(Scratch()), AutomaticRecords(folder().path() / "forty.crd"));
   EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
@@ -208,7 +156,7 @@ TEST_P(DiskFull, TheManualImportSaysWhyAndCanBeRunAgain) {
   Click(manager, "cmdCancel");
   Click(manager, "cmdManImport");
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "blank.crd", true));
+  EXPECT_EQ(ReadFile(Scratch()), ManualRecords(folder().path() / "blank.crd"));
   EXPECT_EQ(boxes_.shown().size(), 2u);
 }
 
@@ -396,14 +344,14 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
       EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled())
           << "the manual import always completes";
       // Without cards and runs nothing is written, not even an empty scratch file.
-      EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", EngineRecords(path, true));
+      EXPECT_EQ(fs::exists(Scratch()) ? ReadFile(Scratch()) : "", ManualRecords(path));
       break;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectBadInput, ::testing::ValuesIn(pandrel::testing::BadInputs()),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -415,16 +363,6 @@ enum class SaveFault {
 };
 
 class SaveAsFault : public WindowsTest, public ::testing::WithParamInterface<SaveFault> {};
-
-// Names in `folder` that begin with a dot: what a half-copied file would look like.
-std::vector<std::string> HiddenFiles(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
-  }
-  return names;
-}
 
 // A folder of its own on /dev/shm, which is usually another file system than the temporary one.
 class SharedMemoryFolder {
@@ -612,7 +550,7 @@ TEST_F(WindowsTest, AHundredMegabyteCardfileImportsBothWaysInTime) {
   EXPECT_EQ(boxes_.shown().size(), 1u);
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->text(), "1 Cards");
-  EXPECT_EQ(ReadFile(Scratch()), EngineRecords(folder().path() / "huge.crd", true));
+  EXPECT_EQ(ReadFile(Scratch()), ManualRecords(folder().path() / "huge.crd"));
 }
 
 TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {

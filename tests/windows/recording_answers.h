@@ -1,8 +1,13 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "pandrel/card_record.h"
+#include "pandrel/card_record_writer.h"
+#include "pandrel/import_passes.h"
 #include "pandrel/import_view.h"
 
 namespace windows::testing {
@@ -28,5 +33,28 @@ class AnsweringView final : public pandrel::ImportView {
  private:
   std::deque<pandrel::Answer> answers_;
 };
+
+// What the engine's own imports write for `cardfile`, to hold a window's scratch file against:
+// the automatic import, or the manual one with its questions answered in turn by `answers`.
+inline std::string EngineRecords(const std::filesystem::path& cardfile, bool manual,
+                                 std::vector<pandrel::Answer> answers) {
+  pandrel::MemoryRecordStore store;
+  pandrel::ImportState state;
+  AnsweringView view(std::move(answers));
+  pandrel::ImportContext context{store, state, view};
+  if (manual) {
+    pandrel::RunManualImport(cardfile, context);
+  } else {
+    pandrel::RunAutomaticImport(cardfile, context);
+  }
+  return store.bytes();
+}
+inline std::string AutomaticRecords(const std::filesystem::path& cardfile) {
+  return EngineRecords(cardfile, false, {});
+}
+inline std::string ManualRecords(const std::filesystem::path& cardfile,
+                                 std::vector<pandrel::Answer> answers = {}) {
+  return EngineRecords(cardfile, true, std::move(answers));
+}
 
 }  // namespace windows::testing

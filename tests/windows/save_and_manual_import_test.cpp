@@ -3,6 +3,7 @@
 
 #include "pandrel/import_passes.h"
 #include "recording_answers.h"
+#include "small_cardfiles.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -10,26 +11,7 @@ namespace {
 
 using pandrel::testing::ReadFile;
 
-// Alpha, Beta and Gamma with the texts "one two three", "abcd" and "x": the second text is
-// doubtful, the third too short.
-std::string ThreeCards() {
-  return CardfileBuilder()
-      .Card("Alpha", "one two three")
-      .Card("Beta", "abcd")
-      .Card("Gamma", "x")
-      .Build();
-}
-
-// The card record file the engine writes for the manual import with these answers.
-std::string EngineRecords(const std::filesystem::path& cardfile,
-                          std::vector<pandrel::Answer> answers) {
-  pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
-  AnsweringView view(std::move(answers));
-  pandrel::ImportContext context{store, state, view};
-  pandrel::RunManualImport(cardfile, context);
-  return store.bytes();
-}
+using pandrel::testing::AlphaBetaGamma;
 
 TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   const std::string cardfile =
@@ -47,7 +29,7 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isHidden());
   EXPECT_FALSE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
-  const std::string expected = EngineRecords(folder().path() / "blank.crd", {pandrel::Answer::Yes});
+  const std::string expected = ManualRecords(folder().path() / "blank.crd", {pandrel::Answer::Yes});
   ASSERT_EQ(ReadFile(Scratch()), expected);
 
   Click(manager, "cmdSave");
@@ -250,7 +232,7 @@ TEST_F(SaveAsTest, OkayMovesTheFileToAnotherFileSystem) {
 }
 
 TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
-  const std::string cardfile = ThreeCards();
+  const std::string cardfile = AlphaBetaGamma();
   PandrelImport& manager = OpenManager("three.crd", cardfile);
   boxes_.Answer(forms::msgbox::kYes);
   QStringList shown_at_pulses;
@@ -279,7 +261,7 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
       << "the zero byte ending a run is shown, and what follows it too";
   EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "three.crd Imported");
   EXPECT_EQ(ReadFile(Scratch()),
-            EngineRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
+            ManualRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
   EXPECT_LT(manager.width(), forms::TwipsToPixels(6330));
 
   // No drops the run; the answer binds only its own run, so the long text is still taken.

@@ -25,17 +25,29 @@ using namespace std::chrono_literals;
 
 // In the child, after fork: its environment, folder and exec. Never returns.
 [[noreturn]] void Exec(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       const std::filesystem::path& folder, int out_fd, int keep_fd, bool quiet) {
+                       const std::filesystem::path& folder, int out_fd, int keep_fd, bool quiet,
+                       const std::filesystem::path& log) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a crashed test leaves no X server behind
   for (const std::string& setting : env) {
     const auto equals = setting.find('=');
-    ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    if (equals == std::string::npos) {
+      ::unsetenv(setting.c_str());
+    } else {
+      ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
   }
   if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
   ::dup2(out_fd >= 0 ? out_fd : null, STDOUT_FILENO);
   if (quiet) ::dup2(null, STDERR_FILENO);
+  if (!log.empty()) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+    }
+  }
   for (int fd = 3; fd < 1024; ++fd) {
     if (fd != keep_fd) ::close(fd);
   }
@@ -47,10 +59,11 @@ using namespace std::chrono_literals;
 }
 
 pid_t Fork(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-           const std::filesystem::path& folder, int out_fd, int keep_fd, bool quiet = false) {
+           const std::filesystem::path& folder, int out_fd, int keep_fd, bool quiet = false,
+           const std::filesystem::path& log = {}) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("cannot start " + argv.front());
-  if (pid == 0) Exec(argv, env, folder, out_fd, keep_fd, quiet);
+  if (pid == 0) Exec(argv, env, folder, out_fd, keep_fd, quiet, log);
   return pid;
 }
 
@@ -150,30 +163,32 @@ bool Picture::SaveAsPpm(const std::filesystem::path& path) const {
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::filesystem::path& folder, int keep_fd, bool quiet)
-    : pid_(Fork(argv, env, folder, -1, keep_fd, quiet)) {}
+             const std::filesystem::path& folder, int keep_fd, bool quiet,
+             const std::filesystem::path& log)
+    : pid_(Fork(argv, env, folder, -1, keep_fd, quiet, log)) {}
 
 Child::~Child() {
   End();
 }
 
 Child::Child(Child&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(std::exchange(other.status_, std::nullopt)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      wait_status_(std::exchange(other.wait_status_, std::nullopt)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     End();
     pid_ = std::exchange(other.pid_, -1);
-    status_ = std::exchange(other.status_, std::nullopt);
+    wait_status_ = std::exchange(other.wait_status_, std::nullopt);
   }
   return *this;
 }
 
 bool Child::Running() {
-  if (pid_ < 0 || status_) return false;
+  if (pid_ < 0 || wait_status_) return false;
   int wait_status = 0;
   if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) {
-    status_ = StatusOf(wait_status);
+    wait_status_ = wait_status;
     return false;
   }
   return true;
@@ -181,7 +196,18 @@ bool Child::Running() {
 
 std::optional<int> Child::ExitStatus() {
   Running();
-  return status_;
+  if (!wait_status_) return std::nullopt;
+  return StatusOf(*wait_status_);
+}
+
+std::optional<int> Child::WaitStatus(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  return wait_status_;
+}
+
+bool Child::Signal(int signal_number) const {
+  return pid_ > 0 && ::kill(pid_, signal_number) == 0;
 }
 
 void Child::End() {
@@ -193,7 +219,7 @@ void Child::End() {
     ::kill(pid_, SIGKILL);
     int wait_status = 0;
     ::waitpid(pid_, &wait_status, 0);
-    status_ = StatusOf(wait_status);
+    wait_status_ = wait_status;
   }
 }
 
@@ -245,10 +271,10 @@ XSession::~XSession() {
 }
 
 Child XSession::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::filesystem::path& folder) const {
+                      const std::filesystem::path& folder, const std::filesystem::path& log) const {
   std::vector<std::string> all = env;
   all.push_back("DISPLAY=" + display_);
-  return Child(argv, all, folder);
+  return Child(argv, all, folder, -1, false, log);
 }
 
 std::string XSession::Run(const std::vector<std::string>& argv) const {

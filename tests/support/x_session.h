@@ -1,8 +1,9 @@
 #pragma once
 
-// A real X server for the screen tests: Xvfb on a display number it picks itself, the openbox
-// window manager on it, the program started in it, driven through XTest (xdotool) and checked
-// against grabs of the root window (xwd). Every process is started here and ended by its own id.
+// A real X server for the tests of the real program: Xvfb on a display number it picks itself,
+// the openbox window manager on it, the program started in it, driven through XTest (xdotool)
+// and checked against grabs of the root window (xwd). Every process is started here and ended by
+// its own id.
 
 #include <sys/types.h>
 
@@ -48,10 +49,12 @@ struct Window {
 class Child {
  public:
   Child() = default;
-  // Starts `argv` with `env` added to this process's environment, in `folder` if given; the
-  // child dies with the test. `keep_fd` stays open in the child; `quiet` drops its stderr.
+  // Starts `argv` with `env` ("NAME=value" set, a bare "NAME" unset) applied to this process's
+  // environment, in `folder` if given; the child dies with the test. `keep_fd` stays open in the
+  // child; `quiet` drops its stderr; with a `log`, its stdout and stderr go to the end of it.
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::filesystem::path& folder = {}, int keep_fd = -1, bool quiet = false);
+        const std::filesystem::path& folder = {}, int keep_fd = -1, bool quiet = false,
+        const std::filesystem::path& log = {});
   ~Child();
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
@@ -60,11 +63,14 @@ class Child {
   // Whether it still runs; once it has ended, its exit status (or 128 + signal).
   bool Running();
   std::optional<int> ExitStatus();
+  // The raw wait status once it has ended, waiting up to `timeout` for that.
+  std::optional<int> WaitStatus(std::chrono::milliseconds timeout);
+  bool Signal(int signal_number) const;
   void End();
 
  private:
   pid_t pid_ = -1;
-  std::optional<int> status_;
+  std::optional<int> wait_status_;
 };
 
 class XSession {
@@ -82,7 +88,7 @@ class XSession {
   std::string Run(const std::vector<std::string>& argv) const;
   // Starts a program on this display.
   Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::filesystem::path& folder) const;
+              const std::filesystem::path& folder, const std::filesystem::path& log = {}) const;
 
   Picture Grab() const;
   // The screen once it has stopped changing (but inside `moving`), within `timeout`.
