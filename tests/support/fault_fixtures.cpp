@@ -43,6 +43,19 @@ void SmallFileSystem::Free() const {
   std::filesystem::remove(folder_ / "filler");
 }
 
+ReadOnlyMount::ReadOnlyMount(const std::filesystem::path& folder) : folder_(folder) {
+  bound_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  if (bound_) {
+    read_only_ =
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+  if (!read_only_) error_ = std::strerror(errno);
+}
+
+ReadOnlyMount::~ReadOnlyMount() {
+  if (bound_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
 std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
   std::vector<std::string> hidden;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the fault tests of the engine, the command and the windows set up alike: a bound on how
-// long a test may hang, a nearly full file system, and a Cardfile big enough to be stopped in
-// the middle of its import.
+// long a test may hang, a nearly full file system, a read-only folder, and a Cardfile big enough
+// to be stopped in the middle of its import.
 
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +38,28 @@ class SmallFileSystem {
  private:
   std::filesystem::path folder_;
   bool mounted_ = false;
+  std::string error_;
+};
+
+// `folder` read-only while it lives, for root too, whom permissions do not keep out: the folder
+// bound over itself, then made read-only. Binding needs root (or the right capability); a folder
+// bound but left writable is a fault of the machine, not a reason to skip.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::filesystem::path& folder);
+  ~ReadOnlyMount();
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+  bool bound() const { return bound_; }
+  bool read_only() const { return read_only_; }
+  // Why the last of the two steps tried failed.
+  const std::string& error() const { return error_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool bound_ = false;
+  bool read_only_ = false;
   std::string error_;
 };
 

@@ -3,14 +3,11 @@
 // can be saved or is left where a file was.
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <optional>
 
 #include "bad_inputs.h"
@@ -32,6 +29,7 @@ using pandrel::testing::BadInput;
 using pandrel::testing::BadInputOutcome;
 using pandrel::testing::HiddenFiles;
 using pandrel::testing::ReadFile;
+using pandrel::testing::ReadOnlyMount;
 using pandrel::testing::SmallFileSystem;
 using pandrel::testing::Watchdog;
 
@@ -176,10 +174,7 @@ enum class Unwritable { FolderRemoved, ReadOnly };
 class UnwritableScratchFolder : public WindowsTest,
                                 public ::testing::WithParamInterface<Unwritable> {
  protected:
-  ~UnwritableScratchFolder() override {
-    if (read_only_) ::umount2(folder().path().c_str(), MNT_DETACH);
-  }
-  bool read_only_ = false;
+  std::optional<ReadOnlyMount> read_only_;
 };
 
 TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
@@ -187,13 +182,10 @@ TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
   const TempFolder cards;
   const fs::path cardfile = cards.Write("forty.crd", FortyCards());
   if (GetParam() == Unwritable::ReadOnly) {
-    const char* folder_path = folder().path().c_str();
-    if (::mount(folder_path, folder_path, nullptr, MS_BIND, nullptr) != 0) {
-      GTEST_SKIP() << "cannot mount a read-only folder: " << std::strerror(errno);
-    }
-    read_only_ = true;
-    ASSERT_EQ(::mount(nullptr, folder_path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-        << std::strerror(errno);
+    read_only_.emplace(folder().path());
+    if (!read_only_->bound())
+      GTEST_SKIP() << "cannot mount a read-only folder: " << read_only_->error();
+    ASSERT_TRUE(read_only_->read_only()) << read_only_->error();
   }
   PandrelImportFileOpen& window = FileOpen();
   window.Show();

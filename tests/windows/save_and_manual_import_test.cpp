@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "fault_fixtures.h"
 #include "pandrel/import_passes.h"
 #include "recording_answers.h"
 #include "small_cardfiles.h"
@@ -10,6 +14,7 @@ namespace windows::testing {
 namespace {
 
 using pandrel::testing::ReadFile;
+using pandrel::testing::ReadOnlyMount;
 
 using pandrel::testing::AlphaBetaGamma;
 
@@ -107,7 +112,7 @@ struct SaveFailure {
   const char* situation;
   Before before;
   const char* name;    // as typed, in the test's folder
-  const char* reason;  // null where the file exists
+  const char* reason;  // null where the file exists; a read-only mount gives its own
 };
 
 void PrintTo(const SaveFailure& failure, std::ostream* out) {
@@ -118,21 +123,32 @@ class SaveAsFailure : public SaveAsTest, public ::testing::WithParamInterface<Sa
 
 TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
   const SaveFailure& failure = GetParam();
-  if (failure.before == Before::FolderReadOnly && ::geteuid() == 0) {
-    GTEST_SKIP() << "root writes in a read-only folder all the same";
-  }
+  const char* reason = failure.reason;
+  std::optional<ReadOnlyMount> mount;
   PandrelImportFileSave& save = ImportAndSaveAs();
   folder().Write("taken.pandrel", "precious");
   switch (failure.before) {
     case Before::Nothing:
     case Before::FileWritten:
       break;
-    case Before::FolderReadOnly:
-      std::filesystem::create_directory(folder().path() / "locked");
+    case Before::FolderReadOnly: {
+      const std::filesystem::path locked = folder().path() / "locked";
+      std::filesystem::create_directory(locked);
       std::filesystem::permissions(
-          folder().path() / "locked",
-          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+          locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      // Root writes in it all the same; a read-only mount keeps root out too, for its own reason.
+      if (::faccessat(AT_FDCWD, locked.c_str(), W_OK, AT_EACCESS) == 0) {
+        mount.emplace(locked);
+        if (!mount->bound()) {
+          GTEST_SKIP() << "neither permissions nor a read-only mount keep this process out of a "
+                          "folder: "
+                       << mount->error();
+        }
+        ASSERT_TRUE(mount->read_only()) << mount->error();
+        reason = "Read-only file system";
+      }
       break;
+    }
     case Before::BackClicked:
       // Back deletes the scratch file while Save As stays open.
       Click(manager_, "Picture2");
@@ -144,18 +160,18 @@ TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
   Click(save, "cmdOkay");
 
   QString expected = QStringLiteral("File already exists");
-  if (failure.reason != nullptr) {
+  if (reason != nullptr) {
     expected = target + QStringLiteral(": ");
     if (failure.before == Before::BackClicked)
       expected += FromPath(Scratch()) + QStringLiteral(": ");
-    expected += QString::fromUtf8(failure.reason);
+    expected += QString::fromUtf8(reason);
   }
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown().back().text.toStdString(), expected.toStdString());
   EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
   EXPECT_EQ(boxes_.shown().back().style, 64);
   EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
-  if (failure.reason != nullptr) {
+  if (reason != nullptr) {
     EXPECT_FALSE(std::filesystem::exists(ToPath(target)));
   }
   EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
