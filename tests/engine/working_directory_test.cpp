@@ -3,13 +3,10 @@
 #include "pandrel/working_directory.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +16,7 @@
 
 #include "cardfile_builder.h"
 #include "environment_variables.h"
+#include "fault_fixtures.h"
 
 namespace pandrel {
 namespace {
@@ -181,17 +179,11 @@ TEST_F(WorkingDirectory, AFolderWithoutRoomForFilesIsPassedOver) {
   fs::create_directory(data);
   fs::create_directory(root.path() / "home");
   fs::create_directory(root.path() / "fallback");
-  if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "cannot mount a read-only folder: " << std::strerror(errno);
-  }
-  const bool read_only =
-      ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-  const int remount_error = errno;
+  const testing::ReadOnlyMount read_only(data);
+  if (!read_only.bound()) GTEST_SKIP() << "cannot mount a read-only folder: " << read_only.error();
+  ASSERT_TRUE(read_only.read_only()) << read_only.error();
   const WorkingDirectoryTable table{{data, root.path() / "home"}, root.path() / "fallback"};
-  const fs::path chosen = read_only ? ApplyWorkingDirectoryRule(table) : fs::path();
-  ::umount2(data.c_str(), MNT_DETACH);
-  ASSERT_TRUE(read_only) << std::strerror(remount_error);
-  EXPECT_EQ(chosen, root.path() / "home");
+  EXPECT_EQ(ApplyWorkingDirectoryRule(table), root.path() / "home");
 }
 
 }  // namespace
