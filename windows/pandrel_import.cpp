@@ -301,14 +301,30 @@ void PandrelImport::UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRe
   PicProgress->SetWidthTwips(ProgressWidth(TRecords, CurrentRec));
 }
 
+void PandrelImport::ProgressMoved(std::int64_t total, std::int64_t current) {
+  UpdateProgress(total, current);
+}
+
 void PandrelImport::TitleListed(std::string_view title) {
   List1->addItem(forms::DisplayText(FromCardfileText(title, program_.code_page)));
+}
+
+void PandrelImport::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
+  ProgressCaptionChanged(pandrel::messages::ProgressCaption(part, record_number).view());
 }
 
 void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
   const QString text = FromCardfileText(caption, program_.code_page);
   lblGettingRecord->SetCaption(text);
   lblYellow->SetCaption(text);
+}
+
+void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text) {
+  const std::string block = manual_blocks_
+                                ? pandrel::messages::ManualRecordBlock(record_number, text)
+                                : pandrel::messages::AutomaticRecordBlock(record_number, text);
+  RecordBlockShown(block);
+  collected_display_ += block;
 }
 
 void PandrelImport::RecordBlockShown(std::string_view block) {
@@ -328,6 +344,10 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
   const QString text = RecordDisplayText(collected, program_.code_page);
   std::string().swap(collected);  // megabytes that are not needed twice
   txtFileContents->setPlainText(text);
+}
+
+void PandrelImport::Pulse() {
+  BusyPulse();
 }
 
 void PandrelImport::BusyPulse() {
@@ -382,8 +402,9 @@ void PandrelImport::PaintAsAlways() {
   QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
-pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
+pandrel::Answer PandrelImport::JudgeRun(const pandrel::DoubtfulRun& run) {
   PaintAsAlways();  // the run asked about is on screen behind the question
+  const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion(run);
   const int answer = forms::MsgBox(FromCardfileText(question.text, program_.code_page),
                                    forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
                                    FromCardfileText(question.title, program_.code_page));
@@ -392,19 +413,33 @@ pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question)
   return pandrel::Answer::Cancel;
 }
 
-void PandrelImport::ShowImportError(const std::exception& error) {
-  QString text = QStringLiteral("The import stopped.\r");
-  if (const auto* file_error = dynamic_cast<const pandrel::FileError*>(&error)) {
+bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>& import) {
+  pandrel::ScratchRecordFile scratch(kScratchFileName);
+  pandrel::ImportContext context(scratch, *this);
+  std::string().swap(collected_display_);
+  QString stopped;
+  try {
+    import(context);
+  } catch (const pandrel::FileError& error) {
     // The scratch file is named without a folder; the user needs to know where it lies.
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(file_error->path(), ignored);
-    text += FromPath(absolute.empty() ? file_error->path() : absolute) + QStringLiteral(": ") +
-            QString::fromStdString(file_error->reason());
-  } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    text += QStringLiteral("There is not enough memory for this Cardfile.");
-  } else {
-    text += QString::fromStdString(error.what());
+    const std::filesystem::path absolute = std::filesystem::absolute(error.path(), ignored);
+    stopped = FromPath(absolute.empty() ? error.path() : absolute) + QStringLiteral(": ") +
+              QString::fromStdString(error.reason());
+  } catch (const std::bad_alloc&) {
+    stopped = QStringLiteral("There is not enough memory for this Cardfile.");
+  } catch (const std::exception& error) {
+    stopped = QString::fromStdString(error.what());
   }
+  PaintAsAlways();
+  if (stopped.isNull()) return true;
+  std::string().swap(collected_display_);
+  ShowImportError(stopped);
+  return false;
+}
+
+void PandrelImport::ShowImportError(const QString& reason) {
+  const QString text = QStringLiteral("The import stopped.\r") + reason;
   // Whatever the scratch file holds now is part of an import at most: it must not be saved.
   Timer1->stop();
   cmdSave->setVisible(true);
@@ -420,39 +455,36 @@ void PandrelImport::ImportClick() {
   txtFileContents->clear();
   List1->clear();
 
-  pandrel::ScratchRecordFile scratch(kScratchFileName);
-  pandrel::ImportContext context{scratch, program_.import_state, *this};
   bool succeeded = false;
-  std::string collected_display;
+  std::int64_t cards_saved = 0;
   std::string failure(pandrel::messages::kLongRecord);
-  try {
+  manual_blocks_ = false;
+  const bool ran = RunImport([&](pandrel::ImportContext& context) {
     // Read once, for its format and its import.
     const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
     // The object format has no length scan of its own: its cards are read by their structure.
     if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
-      pandrel::StructureImportOutcome outcome = pandrel::RunStructureImport(cardfile, context);
+      const pandrel::StructureImportOutcome outcome =
+          pandrel::RunStructureImport(cardfile, context);
       succeeded = outcome.succeeded;
-      collected_display = std::move(outcome.texts.collected_display);
+      cards_saved = outcome.cards_saved;
       if (outcome.structure.problem) {
-        failure = pandrel::DescribeCardProblem(*outcome.structure.problem) + "\r" +
+        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
                   std::string(pandrel::messages::kUseManualImport);
       }
     } else {
-      pandrel::AutomaticImportOutcome outcome = pandrel::RunAutomaticImport(cardfile, context);
+      const pandrel::AutomaticImportOutcome outcome =
+          pandrel::RunAutomaticImport(cardfile, context);
       succeeded = outcome.succeeded;
-      collected_display = std::move(outcome.texts.collected_display);
+      cards_saved = outcome.cards_saved;
     }
-  } catch (const std::exception& error) {
-    PaintAsAlways();
-    ShowImportError(error);
-    return;
-  }
-  PaintAsAlways();
+  });
+  if (!ran) return;
 
   const QString name = SelectedFileName();
-  ShowAllBlocks(collected_display);
+  ShowAllBlocks(collected_display_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
@@ -479,21 +511,17 @@ void PandrelImport::ManualImportClick() {
   List1->clear();
   lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
 
-  pandrel::ScratchRecordFile scratch(kScratchFileName);
-  pandrel::ImportContext context{scratch, program_.import_state, *this};
-  pandrel::ManualImportOutcome outcome;
-  try {
-    outcome = pandrel::RunManualImport(program_.ImportFilePath(), context);
-  } catch (const std::exception& error) {
-    PaintAsAlways();
-    ShowImportError(error);
-    return;
-  }
-  PaintAsAlways();
+  std::int64_t cards_saved = 0;
+  manual_blocks_ = true;
+  const bool ran = RunImport([&](pandrel::ImportContext& context) {
+    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
+                      .cards_saved;
+  });
+  if (!ran) return;
 
-  ShowAllBlocks(outcome.runs.collected_display);
+  ShowAllBlocks(collected_display_);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.pandrelBlink.Unload();
   cmdSave->setEnabled(true);
   Timer1->start();
@@ -509,7 +537,6 @@ void PandrelImport::ManualImportClick() {
 
 void PandrelImport::CancelClick() {
   try {
-    program_.import_state.CardsSaved = 0;
     Timer1->stop();
     cmdSave->setVisible(true);
     txtFileContents->clear();
@@ -527,7 +554,6 @@ void PandrelImport::CancelClick() {
 
 void PandrelImport::BackClick() {
   try {
-    program_.import_state.CardsSaved = 0;
     txtFileContents->clear();
     List1->clear();
     cmdSave->setEnabled(false);

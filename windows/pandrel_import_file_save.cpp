@@ -74,7 +74,6 @@ void PandrelImportFileSave::OkayClick() {
                   QStringLiteral("Pandrel"));
     return;
   }
-  program_.import_state.CardsSaved = 0;
   if (PandrelImport* manager = program_.pandrelImport.Get()) {
     manager->cmdSave->setEnabled(false);
     manager->txtFileContents->clear();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crd2pandrel/conversion.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
 
 namespace pandrel::testing {
 

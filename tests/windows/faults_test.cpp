@@ -41,9 +41,8 @@ std::string FortyCards(int blank = 0) {
 
 std::string EngineRecords(const fs::path& cardfile, bool manual) {
   pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
   AnsweringView view({});
-  pandrel::ImportContext context{store, state, view};
+  pandrel::ImportContext context(store, view);
   if (manual) {
     pandrel::RunManualImport(cardfile, context);
   } else {
@@ -497,7 +496,8 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
   }
   EXPECT_TRUE(program().pandrelImportFileSave.IsLoaded());
   EXPECT_TRUE(program().pandrelImport.IsLoaded());
-  EXPECT_EQ(program().import_state.CardsSaved, 40);
+  ASSERT_NE(program().pandrelImport.Get(), nullptr);
+  EXPECT_EQ(program().pandrelImport.Get()->lblGettingRecord->Caption(), "40 Cards");
 
   if (GetParam() == SaveFault::ScratchGone) return;
   // The user can choose another place and save the whole file after all.
@@ -546,7 +546,7 @@ TEST_F(WindowsTest, AMegabyteWordIsShownWithoutStallingTheManualImport) {
 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(manager.txtFileContents->toPlainText(),
-            Shown(pandrel::ManualRecordBlock(1, std::string(32767, 'x'))));
+            Shown(pandrel::messages::ManualRecordBlock(1, std::string(32767, 'x'))));
   EXPECT_TRUE(manager.cmdSave->isEnabled());
   EXPECT_EQ(ReadFile(Scratch()).size(), 332u);
 }

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -61,8 +62,9 @@ TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
   ASSERT_EQ(manager.List1->count(), 2);
   EXPECT_EQ(manager.List1->item(0)->text(), "Alpha");
   EXPECT_EQ(manager.List1->item(1)->text(), "Beta");
-  EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(pandrel::AutomaticRecordBlock(1, "one") +
-                                                          pandrel::AutomaticRecordBlock(2, "two")));
+  EXPECT_EQ(manager.txtFileContents->toPlainText(),
+            Shown(pandrel::messages::AutomaticRecordBlock(1, "one") +
+                  pandrel::messages::AutomaticRecordBlock(2, "two")));
   EXPECT_EQ(manager.lblImportFile->Caption(), "cards.crd Imported");
   EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
   EXPECT_EQ(manager.lblYellow->Caption(), "Getting Record 2");
@@ -181,13 +183,16 @@ TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile
   ASSERT_TRUE(std::filesystem::exists(Scratch()));
   Click(manager.cmdCancel);
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_EQ(manager.List1->count(), 0);
   EXPECT_TRUE(manager.txtFileContents->toPlainText().isEmpty());
   EXPECT_EQ(manager.lblGettingRecord->Caption(), "");
   EXPECT_EQ(manager.lblImportFile->Caption(), "File to Import: two.crd");
   EXPECT_FALSE(manager.Timer1->isActive());
   EXPECT_FALSE(manager.cmdSave->isHidden());
+
+  // The next import counts from nothing.
+  Click(manager.cmdImport);
+  EXPECT_EQ(manager.lblGettingRecord->Caption(), "2 Cards");
 }
 
 TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
@@ -202,7 +207,6 @@ TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "pandrel.tmp"));
   EXPECT_TRUE(std::filesystem::exists(folder().path() / "pandrel.tmp.bak"));
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
   EXPECT_EQ(FileOpen().File1->FileName(), "two.crd");
 
@@ -211,6 +215,8 @@ TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
   ASSERT_NE(Manager(), nullptr);
   EXPECT_EQ(Manager()->lblImportFile->Caption(), "File to Import: two.crd");
   EXPECT_EQ(Manager()->txtFileContents->width(), forms::TwipsToPixels(3555));
+  Click(Manager()->cmdImport);
+  EXPECT_EQ(Manager()->lblGettingRecord->Caption(), "2 Cards") << "the count starts afresh";
 }
 
 TEST_F(WindowsTest, UnloadDeletesALeftoverScratchFile) {

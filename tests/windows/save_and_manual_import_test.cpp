@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "recording_answers.h"
 #include "windows_fixture.h"
 
@@ -23,9 +24,8 @@ std::string ThreeCards() {
 std::string EngineRecords(const std::filesystem::path& cardfile,
                           std::vector<pandrel::Answer> answers) {
   pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
   AnsweringView view(std::move(answers));
-  pandrel::ImportContext context{store, state, view};
+  pandrel::ImportContext context(store, view);
   pandrel::RunManualImport(cardfile, context);
   return store.bytes();
 }
@@ -66,7 +66,6 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_FALSE(program().pandrelImport.IsLoaded());
   EXPECT_FALSE(program().pandrelImportFileSave.IsLoaded());
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
   EXPECT_EQ(FileOpen().File1->FileName(), "blank.crd");
   EXPECT_EQ(boxes_.shown().size(), 2u);
@@ -136,7 +135,7 @@ TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
     EXPECT_FALSE(program().pandrelImportFileSave.IsLoaded());
     // Nothing else changes: the import stays, ready to be saved.
     EXPECT_EQ(ReadFile(Scratch()), records_);
-    EXPECT_EQ(program().import_state.CardsSaved, 2);
+    EXPECT_EQ(manager_->lblGettingRecord->Caption(), "2 Cards");
     ASSERT_TRUE(program().pandrelImport.IsLoaded());
     EXPECT_TRUE(manager_->cmdSave->isEnabled());
     EXPECT_TRUE(boxes_.shown().empty());
@@ -182,8 +181,9 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   on_pulse_ = nullptr;
 
   // Each run taken is shown alone while the scan goes on, then all of them together.
-  const std::string one = pandrel::ManualRecordBlock(1, std::string("one two three") + '\0');
-  const std::string two = pandrel::ManualRecordBlock(2, std::string("abcd") + '\0');
+  const std::string one =
+      pandrel::messages::ManualRecordBlock(1, std::string("one two three") + '\0');
+  const std::string two = pandrel::messages::ManualRecordBlock(2, std::string("abcd") + '\0');
   EXPECT_EQ(shown_at_pulses, QStringList({Shown(one), Shown(two)}));
   EXPECT_EQ(manager.txtFileContents->toPlainText(), Shown(one + two));
   ASSERT_EQ(boxes_.shown().size(), 1u);

@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "forms/controls.h"
 #include "forms/form.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
+#include "pandrel/import_passes.h"
 
 namespace windows {
 
@@ -24,7 +26,10 @@ int ProgressWidth(std::int64_t total, std::int64_t current);
 
 // pandrelImport, the import manager: runs both imports, shows titles, record blocks and
 // progress, and leads on to Save As or back to the file selection.
-class PandrelImport final : public forms::Form, public pandrel::ImportView {
+class PandrelImport final : public forms::Form,
+                            public pandrel::ImportEvents,
+                            public pandrel::RunJudge,
+                            public pandrel::ImportPulse {
   Q_OBJECT
 
  public:
@@ -50,7 +55,7 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   forms::Label* lblYellow;
   QTimer* Timer1;
 
-  void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
+  void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec);
 
   // While the pulses run, the window paints once a frame; otherwise on every change.
   bool PacesPaints() const { return pacing_paints_; }
@@ -63,10 +68,14 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
 
  private:
   void TitleListed(std::string_view title) override;
-  void ProgressCaptionChanged(std::string_view caption) override;
-  void RecordBlockShown(std::string_view block) override;
-  void BusyPulse() override;
-  pandrel::Answer AskAboutRun(const pandrel::RunQuestion& question) override;
+  void RecordWritten(pandrel::RecordPart part, std::int64_t record_number) override;
+  void TextTaken(std::int64_t record_number, std::string_view text) override;
+  void ProgressMoved(std::int64_t total, std::int64_t current) override;
+  void Pulse() override;
+  pandrel::Answer JudgeRun(const pandrel::DoubtfulRun& run) override;
+  void ProgressCaptionChanged(std::string_view caption);
+  void RecordBlockShown(std::string_view block);
+  void BusyPulse();
 
   void BuildControls();
   void Load();
@@ -76,7 +85,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void BackClick();
   void SaveAsClick();
   void Blink();
-  void ShowImportError(const std::exception& error);
+  // Runs an import on the scratch file; false when it stopped, which it has shown.
+  bool RunImport(const std::function<void(pandrel::ImportContext&)>& import);
+  void ShowImportError(const QString& reason);
   QString SelectedFileName() const;
   // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
@@ -91,6 +102,10 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   QElapsedTimer last_frame_;  // when a pulse last painted the window
   bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
+  // The blocks of the running import, for the completion's record display; the manual import's
+  // blocks are laid out in their own way.
+  bool manual_blocks_ = false;
+  std::string collected_display_;
 };
 
 }  // namespace windows
