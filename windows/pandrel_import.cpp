@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -324,7 +325,7 @@ void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text)
                                 ? pandrel::messages::ManualRecordBlock(record_number, text)
                                 : pandrel::messages::AutomaticRecordBlock(record_number, text);
   RecordBlockShown(block);
-  collected_display_ += block;
+  collected_blocks_ += block;
 }
 
 void PandrelImport::RecordBlockShown(std::string_view block) {
@@ -416,8 +417,8 @@ pandrel::Answer PandrelImport::JudgeRun(const pandrel::DoubtfulRun& run) {
 bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>& import) {
   pandrel::ScratchRecordFile scratch(kScratchFileName);
   pandrel::ImportContext context(scratch, *this);
-  std::string().swap(collected_display_);
-  QString stopped;
+  std::string().swap(collected_blocks_);
+  std::optional<QString> stopped;  // why the import stopped
   try {
     import(context);
   } catch (const pandrel::FileError& error) {
@@ -432,9 +433,9 @@ bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>
     stopped = QString::fromStdString(error.what());
   }
   PaintAsAlways();
-  if (stopped.isNull()) return true;
-  std::string().swap(collected_display_);
-  ShowImportError(stopped);
+  if (!stopped) return true;
+  std::string().swap(collected_blocks_);
+  ShowImportError(*stopped);
   return false;
 }
 
@@ -482,7 +483,7 @@ void PandrelImport::ImportClick() {
   if (!ran) return;
 
   const QString name = SelectedFileName();
-  ShowAllBlocks(collected_display_);
+  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
@@ -519,7 +520,7 @@ void PandrelImport::ManualImportClick() {
   });
   if (!ran) return;
 
-  ShowAllBlocks(collected_display_);
+  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.pandrelBlink.Unload();

@@ -12,7 +12,10 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "pandrel/import_events.h"
-#include "pandrel/import_passes.h"
+
+namespace pandrel {
+struct ImportContext;
+}  // namespace pandrel
 
 namespace windows {
 
@@ -105,7 +108,7 @@ class PandrelImport final : public forms::Form,
   // The blocks of the running import, for the completion's record display; the manual import's
   // blocks are laid out in their own way.
   bool manual_blocks_ = false;
-  std::string collected_display_;
+  std::string collected_blocks_;
 };
 
 }  // namespace windows
