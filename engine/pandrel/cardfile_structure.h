@@ -119,9 +119,5 @@ struct StructureImportOutcome {
 // The title pass, then, when every card can be read, the text pass. A card that cannot be read
 // stops the import before any text is stored. Throws FileError when the record store fails.
 StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context);
-inline StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
-                                                 ImportContext& context) {
-  return ImportFile(RunStructureImport, cardfile_path, context);
-}
 
 }  // namespace pandrel

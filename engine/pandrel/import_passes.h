@@ -110,13 +110,5 @@ Outcome ImportFile(Outcome (&run)(const Cardfile&, ImportContext&),
                    const std::filesystem::path& cardfile_path, ImportContext& context) {
   return run(ClearAndLoad(cardfile_path, context), context);
 }
-inline AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                                 ImportContext& context) {
-  return ImportFile(RunAutomaticImport, cardfile_path, context);
-}
-inline ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
-                                           ImportContext& context) {
-  return ImportFile(RunManualImport, cardfile_path, context);
-}
 
 }  // namespace pandrel

@@ -141,11 +141,11 @@ WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::Im
   ImportContext context(scratch, view);
   WindowsImport result;
   if (mode == cli::ImportMode::Automatic) {
-    result.succeeded = RunAutomaticImport(cardfile, context).succeeded;
+    result.succeeded = ImportFile(RunAutomaticImport, cardfile, context).succeeded;
   } else if (mode == cli::ImportMode::Structure) {
-    result.succeeded = RunStructureImport(cardfile, context).succeeded;
+    result.succeeded = ImportFile(RunStructureImport, cardfile, context).succeeded;
   } else {
-    RunManualImport(cardfile, context);
+    ImportFile(RunManualImport, cardfile, context);
     result.succeeded = true;
   }
   if (!result.succeeded) return result;

@@ -194,7 +194,7 @@ TEST(AutomaticImport, APictureFailsTheImportThoughTheCountsAgree) {
   // The second text is found after the first was misread.
   const auto path = harness.folder.Write(
       "pictures.crd", CardfileBuilder().Card(picture).Card("Map", "Route to the office").Build());
-  const auto outcome = RunAutomaticImport(path, harness.context);
+  const auto outcome = ImportFile(RunAutomaticImport, path, harness.context);
   EXPECT_EQ(outcome.texts.TextsFound, outcome.titles.CardCount);
   EXPECT_FALSE(outcome.succeeded);
 }
@@ -203,7 +203,7 @@ TEST(AutomaticImport, AMissingCardfileThrowsFileErrorNamingIt) {
   ImportHarness harness;
   const auto missing = harness.folder.path() / "gone.crd";
   try {
-    RunAutomaticImport(missing, harness.context);
+    ImportFile(RunAutomaticImport, missing, harness.context);
     FAIL() << "no FileError";
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), missing);

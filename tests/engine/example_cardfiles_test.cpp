@@ -35,12 +35,12 @@ TEST_P(Example, ImportsAsItsTableStates) {
   ImportHarness automatic;
   std::int64_t saved = 0;
   if (format == CardfileFormat::Rrg) {
-    const auto outcome = RunStructureImport(path_, automatic.context);
+    const auto outcome = ImportFile(RunStructureImport, path_, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
     saved = outcome.cards_saved;
   } else {
-    const auto outcome = RunAutomaticImport(path_, automatic.context);
+    const auto outcome = ImportFile(RunAutomaticImport, path_, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
     saved = outcome.cards_saved;
@@ -48,7 +48,7 @@ TEST_P(Example, ImportsAsItsTableStates) {
   EXPECT_EQ(saved, example.texts_saved);
 
   ImportHarness manual;
-  const auto scan = RunManualImport(path_, manual.context);
+  const auto scan = ImportFile(RunManualImport, path_, manual.context);
   EXPECT_EQ(scan.runs.RunsAccepted, example.runs_taken);
   EXPECT_EQ(manual.view.questions.size(), example.questions);
 }

@@ -50,8 +50,9 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
   switch (input.outcome) {
     case BadInputOutcome::Unreadable: {
       const std::vector<std::function<void()>> reads = {
-          [&] { CheckCardfileSignature(path); }, [&] { RunAutomaticImport(path, harness.context); },
-          [&] { RunManualImport(path, harness.context); }};
+          [&] { CheckCardfileSignature(path); },
+          [&] { ImportFile(RunAutomaticImport, path, harness.context); },
+          [&] { ImportFile(RunManualImport, path, harness.context); }};
       for (const auto& read : reads) {
         try {
           read();
@@ -69,7 +70,8 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       break;
     case BadInputOutcome::Imports: {
       ASSERT_TRUE(CheckCardfileSignature(path));
-      const AutomaticImportOutcome automatic = RunAutomaticImport(path, harness.context);
+      const AutomaticImportOutcome automatic =
+          ImportFile(RunAutomaticImport, path, harness.context);
       EXPECT_EQ(harness.Records().size() % 332, 0u);
       if (input.automatic_succeeds) {
         EXPECT_EQ(automatic.succeeded, *input.automatic_succeeds);
@@ -79,7 +81,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       }
 
       harness.view.events.clear();
-      const ManualImportOutcome manual = RunManualImport(path, harness.context);
+      const ManualImportOutcome manual = ImportFile(RunManualImport, path, harness.context);
       EXPECT_EQ(harness.Records().size(),
                 332 * static_cast<std::size_t>(
                           std::max(manual.titles.CardCount, manual.runs.RunsAccepted)));

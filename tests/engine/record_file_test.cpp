@@ -170,7 +170,7 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   MemoryRecordStore memory;
   RecordingView view;
   ImportContext context(memory, view);
-  RunAutomaticImport(on_disk.WriteCardfile(cardfile), context);
+  ImportFile(RunAutomaticImport, on_disk.WriteCardfile(cardfile), context);
 
   EXPECT_EQ(on_disk.Records().size(), 3 * 332u);
   EXPECT_EQ(memory.bytes(), on_disk.Records());
@@ -206,8 +206,8 @@ TEST_P(UnseenBlocks, AreNotBuiltAndTheRecordsStayTheSame) {
                                    .Build();
   // The count of texts saved.
   const auto run = [&](ImportContext& context, const std::filesystem::path& path) {
-    return manual ? RunManualImport(path, context).cards_saved
-                  : RunAutomaticImport(path, context).cards_saved;
+    return manual ? ImportFile(RunManualImport, path, context).cards_saved
+                  : ImportFile(RunAutomaticImport, path, context).cards_saved;
   };
   testing::ImportHarness shown;
   const std::int64_t shown_saved = run(shown.context, shown.WriteCardfile(cardfile));

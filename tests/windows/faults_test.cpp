@@ -44,9 +44,9 @@ std::string EngineRecords(const fs::path& cardfile, bool manual) {
   AnsweringView view({});
   pandrel::ImportContext context(store, view);
   if (manual) {
-    pandrel::RunManualImport(cardfile, context);
+    pandrel::ImportFile(pandrel::RunManualImport, cardfile, context);
   } else {
-    pandrel::RunAutomaticImport(cardfile, context);
+    pandrel::ImportFile(pandrel::RunAutomaticImport, cardfile, context);
   }
   return store.bytes();
 }

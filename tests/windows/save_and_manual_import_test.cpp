@@ -26,7 +26,7 @@ std::string EngineRecords(const std::filesystem::path& cardfile,
   pandrel::MemoryRecordStore store;
   AnsweringView view(std::move(answers));
   pandrel::ImportContext context(store, view);
-  pandrel::RunManualImport(cardfile, context);
+  pandrel::ImportFile(pandrel::RunManualImport, cardfile, context);
   return store.bytes();
 }
 
