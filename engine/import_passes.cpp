@@ -51,7 +51,12 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
   // none. Titles start 52 bytes apart, so a zero byte found for one title ends every later one
   // that starts before it: the file is searched once, not once per title.
   std::int64_t next_zero = 0;
-  for (std::int64_t card = 1; card <= result.CardCount; ++card) {
+  // In locals, not in `result` or behind `context`: the calls out of the loop could change what
+  // a reference reaches, so fields would be read and written again for every card.
+  const std::int64_t card_count = result.CardCount;
+  std::int64_t scan_position = 0;
+  ImportEvents& events = context.events;
+  for (std::int64_t card = 1; card <= card_count; ++card) {
     const std::int64_t first = first_title_position + entry_size * (card - 1);
     // The title runs to its zero byte; without one, to the read past the end, which yields 0.
     std::int64_t zero_position = first;
@@ -73,14 +78,15 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
     // where the next card's title begins, and at the longest a 16-bit position could reach.
     // Only such titles are cut: the title record takes the first 32 bytes either way.
     std::size_t listed = std::min(title.size(), kLongestListedTitle);
-    if (card < result.CardCount) listed = std::min(listed, static_cast<std::size_t>(entry_size));
-    context.events.TitleListed(title.substr(0, listed));
+    if (card < card_count) listed = std::min(listed, static_cast<std::size_t>(entry_size));
+    events.TitleListed(title.substr(0, listed));
     SaveTitleToFile(context.records, card, title);
-    context.events.RecordWritten(RecordPart::Title, card);
-    context.events.ProgressMoved(result.CardCount, card);
+    events.RecordWritten(RecordPart::Title, card);
+    events.ProgressMoved(card_count, card);
     context.pulse.Pulse();
-    result.ScanPosition = zero_position + 1;
+    scan_position = zero_position + 1;
   }
+  result.ScanPosition = scan_position;
   return result;
 }
 
