@@ -13,25 +13,29 @@
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 
 namespace pandrel::bench {
 namespace {
 
-// Nobody watches: what the command's view costs at least. With `shows_blocks` the passes build
-// and collect the record blocks as they do for the windows.
-class QuietView final : public ImportView {
+// Nobody watches: what the command's view costs at least. With `shows_blocks` the view builds
+// and collects the record blocks as the windows do.
+class QuietView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   explicit QuietView(bool shows_blocks = false) : shows_blocks_(shows_blocks) {}
-  bool ShowsRecordBlocks() const override { return shows_blocks_; }
   void TitleListed(std::string_view) override {}
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion&) override { return Answer::Cancel; }
+  void RecordWritten(RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t record_number, std::string_view text) override {
+    if (shows_blocks_) collected_ += messages::AutomaticRecordBlock(record_number, text);
+  }
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun&) override { return Answer::Cancel; }
+  void Forget() { std::string().swap(collected_); }
 
  private:
   bool shows_blocks_;
+  std::string collected_;
 };
 
 Cardfile InMemory(const std::string& bytes) {
@@ -52,8 +56,7 @@ void BM_TitlePass(benchmark::State& state) {
   for (auto _ : state) {
     MemoryRecordStore records;
     records.Reserve(state.range(0));  // as the imports do, once the card count is known
-    ImportState import_state;
-    ImportContext context{records, import_state, view};
+    ImportContext context(records, view);
     benchmark::DoNotOptimize(ImportTitles(cardfile, context));
   }
   state.SetBytesProcessed(state.iterations() * cardfile.size());
@@ -62,14 +65,14 @@ BENCHMARK(BM_TitlePass)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One pass over the texts, again and again over one Cardfile whose titles were passed once.
 template <class Pass>
-void TextPassRepeatedly(benchmark::State& state, const Cardfile& cardfile, ImportView& view,
+void TextPassRepeatedly(benchmark::State& state, const Cardfile& cardfile, QuietView& view,
                         Pass pass) {
   MemoryRecordStore records;
-  ImportState import_state;
-  ImportContext context{records, import_state, view};
+  ImportContext context(records, view);
   const TitlePassResult titles = ImportTitles(cardfile, context);
   for (auto _ : state) {
-    import_state.CardsSaved = 0;
+    context.cards_saved = 0;
+    view.Forget();
     benchmark::DoNotOptimize(pass(cardfile, titles, context));
   }
   state.SetBytesProcessed(state.iterations() * cardfile.size());
@@ -111,9 +114,10 @@ void AutomaticImport(benchmark::State& state, Store& records) {
   const testing::TempFolder folder;
   const auto path = folder.Write("cards.crd", GeneratedCardfile(static_cast<int>(state.range(0))));
   QuietView view;
-  ImportState import_state;
-  ImportContext context{records, import_state, view};
-  for (auto _ : state) benchmark::DoNotOptimize(RunAutomaticImport(path, context));
+  ImportContext context(records, view);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ImportFile(RunAutomaticImport, path, context));
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

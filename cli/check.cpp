@@ -36,7 +36,7 @@ std::string AttachmentText(const CardNote& note, const CodePage& page) {
 std::string ProblemText(const CardProblem& problem, const CodePage& page) {
   const std::string what =
       problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page);
-  return what + " cannot be read: " + problem.reason;
+  return what + " cannot be read: " + messages::CardProblemReasonText(problem);
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
@@ -48,8 +48,9 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
   if (diagnosis.imports_automatically) return "reads every card";
   if (!diagnosis.automatic_lost_at) return "fails";
   const CardProblem& lost = *diagnosis.automatic_lost_at;
-  if (lost.number == 0) return "fails: " + lost.reason;
-  return "loses its way at " + CardName(lost.number, lost.title, page) + ": " + lost.reason;
+  const std::string reason = messages::CardProblemReasonText(lost);
+  if (lost.number == 0) return "fails: " + reason;
+  return "loses its way at " + CardName(lost.number, lost.title, page) + ": " + reason;
 }
 
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
@@ -87,7 +88,7 @@ Json CardJson(std::int64_t number, std::string_view title, const CodePage& page)
 Json ProblemJson(const std::optional<CardProblem>& problem, const CodePage& page) {
   if (!problem) return nullptr;
   Json json = CardJson(problem->number, problem->title, page);
-  json["reason"] = problem->reason;
+  json["reason"] = messages::CardProblemReasonText(*problem);
   return json;
 }
 

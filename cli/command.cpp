@@ -100,7 +100,7 @@ class TypedAnswers {
   TypedAnswers(const CommandStreams& streams, const CodePage& code_page)
       : streams_(streams), code_page_(code_page) {}
 
-  Answer Ask(const std::string& cardfile, const RunQuestion& question) {
+  Answer Ask(const std::string& cardfile, const messages::RunQuestion& question) {
     if (input_ended_) return Answer::Cancel;
     std::ostream& err = streams_.err;
     err << "crd2pandrel: " << cardfile << ": " << TerminalText(question.title, code_page_) << '\n';
@@ -154,7 +154,7 @@ std::string_view OutcomeName(Outcome outcome) {
 std::string MessageText(const ConversionReport& report, const CodePage& code_page,
                         bool for_terminal) {
   if (!report.problem) return report.message;
-  const std::string message = DescribeCardProblem(*report.problem);
+  const std::string message = messages::DescribeCardProblem(*report.problem);
   return for_terminal ? TerminalLine(message, code_page) : code_page.ToUtf8(message);
 }
 
@@ -291,9 +291,11 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
     const std::string shown = ShownName(input);
     AnswerSource answers;
     if (!options.answer.empty()) {
-      answers = [fixed = *ParseTypedAnswer(options.answer)](const RunQuestion&) { return fixed; };
+      answers = [fixed = *ParseTypedAnswer(options.answer)](const messages::RunQuestion&) {
+        return fixed;
+      };
     } else {
-      answers = [&typed, &shown](const RunQuestion& question) {
+      answers = [&typed, &shown](const messages::RunQuestion& question) {
         return typed.Ask(shown, question);
       };
     }

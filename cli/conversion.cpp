@@ -13,7 +13,6 @@
 #include "crd2pandrel/interrupt.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
@@ -29,9 +28,10 @@ constexpr std::string_view kLongRecordAdvice =
     "convert it with --manual, which reads it byte by byte, or with --structure, which reads "
     "it by its index (--check tells which)";
 
-// What the command keeps of an import's visible effects: the titles and the questions with their
-// answers. Progress, captions, record blocks and pulses have nobody to show them to.
-class CommandView final : public ImportView {
+// What the command keeps of an import's visible effects: the titles, the cut texts and the
+// questions with their answers. Progress, captions, record blocks and pulses have nobody to show
+// them to.
+class CommandView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   CommandView(ConversionReport& report, const AnswerSource& answers, const ConversionRequest& kept)
       : report_(report),
@@ -42,12 +42,12 @@ class CommandView final : public ImportView {
   // Every title is kept, to name the records whose texts are cut; the report shows them only
   // when asked to.
   void TitleListed(std::string_view title) override { titles_.emplace_back(title); }
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  bool ShowsRecordBlocks() const override { return false; }
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion& question) override {
+  void RecordWritten(RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun& run) override {
+    const messages::RunQuestion question = messages::MakeRunQuestion(run);
     const Answer answer = answers_ ? answers_(question) : Answer::Cancel;
     ++report_.questions_asked;
     if (keep_questions_ && report_.questions.size() < kKeptQuestions) {
@@ -169,23 +169,24 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     }
 
     ConversionReport report;
-    ImportState state;
     CommandView view(report, answers, request);
     report.mode = request.mode;
     if (report.mode == ImportMode::Automatic && format == CardfileFormat::Rrg) {
       report.mode = ImportMode::Structure;  // the object format has no length scan of its own
     }
     const auto import = [&](RecordStore& records) {
-      ImportContext context{records, state, view};
+      ImportContext context(records, view);
       bool succeeded = true;
       std::optional<CardProblem> problem;
       if (report.mode == ImportMode::Automatic) {
         const AutomaticImportOutcome outcome = RunAutomaticImport(cardfile, context);
         report.card_count = outcome.titles.CardCount;
+        report.cards_saved = outcome.cards_saved;
         succeeded = outcome.succeeded;
       } else if (report.mode == ImportMode::Structure) {
         const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
         report.card_count = outcome.titles.CardCount;
+        report.cards_saved = outcome.cards_saved;
         succeeded = outcome.succeeded;
         problem = outcome.structure.problem;
         for (const CardStructure& card : outcome.structure.cards) {
@@ -194,10 +195,11 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
               {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
         }
       } else {
-        report.card_count = RunManualImport(cardfile, context).titles.CardCount;
+        const ManualImportOutcome outcome = RunManualImport(cardfile, context);
+        report.card_count = outcome.titles.CardCount;
+        report.cards_saved = outcome.cards_saved;
       }
       view.Finish();
-      report.cards_saved = state.CardsSaved;
       if (problem) {
         report.outcome = Outcome::Failure;
         report.problem = problem;

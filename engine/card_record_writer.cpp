@@ -1,7 +1,6 @@
 #include "pandrel/card_record_writer.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "pandrel/cardfile_format.h"
 
@@ -17,21 +16,6 @@ void Encode(std::string_view plain, char* scrambled) {
   }
 }
 
-// "Getting Title 7" and the like, made once per record: built in place, not on the heap.
-class Caption {
- public:
-  Caption(std::string_view prefix, std::int64_t number) {
-    std::copy(prefix.begin(), prefix.end(), text_);
-    const auto end = std::to_chars(text_ + prefix.size(), text_ + sizeof text_, number).ptr;
-    size_ = static_cast<std::size_t>(end - text_);
-  }
-  std::string_view view() const { return {text_, size_}; }
-
- private:
-  char text_[40];
-  std::size_t size_ = 0;
-};
-
 }  // namespace
 
 std::string EncodeText(std::string_view PlainText) {
@@ -40,21 +24,14 @@ std::string EncodeText(std::string_view PlainText) {
   return result;
 }
 
-void SaveTitleToFile(ImportContext& context, std::int64_t RecordNumber,
-                     std::string_view TitleText) {
+void SaveTitleToFile(RecordStore& records, std::int64_t RecordNumber, std::string_view TitleText) {
   CardRecord record;
   record.SetTitle(TitleText);
-  context.records.Write(RecordNumber, record);
-  context.view.ProgressCaptionChanged(Caption("Getting Title ", RecordNumber).view());
+  records.Write(RecordNumber, record);
 }
 
-void SaveContentsToFile(ImportContext& context, std::string_view RecordContents) {
-  SaveContentsToFile(context, RecordContents, static_cast<std::int64_t>(RecordContents.size()));
-}
-
-void SaveContentsToFile(ImportContext& context, std::string_view RecordContents,
-                        std::int64_t text_length) {
-  const std::int64_t record_number = ++context.state.CardsSaved;
+bool SaveContentsToFile(RecordStore& records, std::int64_t RecordNumber,
+                        std::string_view RecordContents, std::int64_t text_length) {
   CardRecord record;
   // Only the field's share is scrambled: the substitution works character by character.
   const std::string_view kept =
@@ -62,12 +39,9 @@ void SaveContentsToFile(ImportContext& context, std::string_view RecordContents,
   char scrambled[format::kContentsSize];
   Encode(kept, scrambled);
   record.SetContents({scrambled, kept.size()});
-  record.SetTitleBytes(context.records.ReadTitle(record_number));
-  context.records.Write(record_number, record);
-  context.view.ProgressCaptionChanged(Caption("Getting Record ", record_number).view());
-  if (text_length > static_cast<std::int64_t>(format::kContentsSize)) {
-    context.view.TextCut(record_number, text_length);
-  }
+  record.SetTitleBytes(records.ReadTitle(RecordNumber));
+  records.Write(RecordNumber, record);
+  return text_length > static_cast<std::int64_t>(format::kContentsSize);
 }
 
 }  // namespace pandrel

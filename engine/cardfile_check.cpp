@@ -10,16 +10,15 @@
 namespace pandrel {
 namespace {
 
-// Sees nothing, and leaves every question to the run's length, as Cancel does.
-class QuietView final : public ImportView {
+// Sees nothing, and leaves every doubtful run to its length, as Cancel does.
+class QuietView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   void TitleListed(std::string_view) override {}
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  bool ShowsRecordBlocks() const override { return false; }
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion&) override {
+  void RecordWritten(RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun&) override {
     ++questions;
     return Answer::Cancel;
   }
@@ -45,25 +44,25 @@ std::int64_t RecordCount(const std::string& records) {
 }
 
 // Why the length scan gives this card, read right by the structure, another text.
-std::string LostWayReason(const Cardfile& cardfile, const CardStructure& card,
-                          std::int64_t expected_offset) {
-  if (card.attachment == CardAttachment::Picture) {
-    return "it has a picture, whose bytes the length scan reads as texts";
-  }
-  if (card.text_length >= 256) {
-    return "its text of " + std::to_string(card.text_length) +
-           " characters is longer than the 255 that the low byte of its length can give";
-  }
-  if (card.text_length == 0) return "its text is blank, so the next text found is taken for it";
+CardProblem LostWay(const Cardfile& cardfile, const CardStructure& card,
+                    std::int64_t expected_offset) {
+  CardProblem lost{card.number, card.title, CardProblemReason::BytesBeforeData};
+  lost.attachment = card.attachment;
   const auto text = cardfile.bytes().subspan(static_cast<std::size_t>(card.text_offset),
                                              static_cast<std::size_t>(card.text_length));
-  if (std::find(text.begin(), text.end(), 0) != text.end()) {
-    return "its text holds a zero byte, at which the length scan drops it";
+  if (card.attachment == CardAttachment::Picture) {
+    lost.reason = CardProblemReason::PictureReadAsTexts;
+  } else if (card.text_length >= 256) {
+    lost.reason = CardProblemReason::TextTooLongForLengthByte;
+    lost.value = card.text_length;
+  } else if (card.text_length == 0) {
+    lost.reason = CardProblemReason::BlankText;
+  } else if (std::find(text.begin(), text.end(), 0) != text.end()) {
+    lost.reason = CardProblemReason::ZeroByteInText;
+  } else if (card.data_offset != expected_offset) {
+    lost.reason = CardProblemReason::DataNotFollowing;
   }
-  if (card.data_offset != expected_offset) {
-    return "its data does not follow the previous card's, where the length scan looks for it";
-  }
-  return "bytes before its data, such as a title's leftovers, are read as a text";
+  return lost;
 }
 
 CardNote NoteOf(const CardStructure& card) {
@@ -107,9 +106,8 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
 
   {
     DiscardedRecords records;
-    ImportState state;
     QuietView view;
-    ImportContext context{records, state, view};
+    ImportContext context(records, view);
     ScanCardTexts(cardfile, ImportTitles(cardfile, context, layout), context);
     diagnosis.manual_questions = view.questions;
   }
@@ -123,18 +121,16 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   // What the structure import stores, to hold the length scan's records against.
   MemoryRecordStore structured;
   if (!structure.problem) {
-    ImportState state;
     QuietView view;
-    ImportContext context{structured, state, view};
+    ImportContext context(structured, view);
     ImportStructuredTexts(cardfile, structure, ImportTitles(cardfile, context, layout), context);
   }
 
   MemoryRecordStore scanned;
   bool scan_succeeded = false;
   {
-    ImportState state;
     QuietView view;
-    ImportContext context{scanned, state, view};
+    ImportContext context(scanned, view);
     scan_succeeded = RunAutomaticImport(cardfile, context).succeeded;
   }
 
@@ -145,8 +141,7 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   for (const CardStructure& card : structure.cards) {
     if (structure.problem) break;
     if (Contents(scanned.bytes(), card.number) != Contents(structured.bytes(), card.number)) {
-      diagnosis.automatic_lost_at =
-          CardProblem{card.number, card.title, LostWayReason(cardfile, card, expected_offset)};
+      diagnosis.automatic_lost_at = LostWay(cardfile, card, expected_offset);
       break;
     }
     expected_offset = card.text_offset + card.text_length;
@@ -158,13 +153,11 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
       diagnosis.automatic_lost_at =
           CardProblem{diagnosis.card_count,
                       structure.cards.empty() ? std::string() : structure.cards.back().title,
-                      "more texts follow the last card than its count of " +
-                          std::to_string(diagnosis.card_count) + " cards says"};
+                      CardProblemReason::MoreTextsThanCards, diagnosis.card_count};
     } else {
       for (const CardStructure& card : structure.cards) {
         if (card.attachment != CardAttachment::None || card.text_length >= 256) {
-          diagnosis.automatic_lost_at =
-              CardProblem{card.number, card.title, LostWayReason(cardfile, card, card.data_offset)};
+          diagnosis.automatic_lost_at = LostWay(cardfile, card, card.data_offset);
           break;
         }
       }

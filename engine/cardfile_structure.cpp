@@ -1,7 +1,6 @@
 #include "pandrel/cardfile_structure.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "pandrel/cardfile_format.h"
@@ -15,12 +14,6 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
   return bytes.size() >= signature.size() && AsText(bytes.first(signature.size())) == signature;
-}
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
-  return text;
 }
 
 // Reads little-endian fields forward from an offset and never past the end of the bytes: a
@@ -63,70 +56,75 @@ class FieldReader {
   std::int64_t offset_;
 };
 
-constexpr std::string_view kObjectRunsPastEnd = "its object runs past the end of the file";
+// What stops the reading of a card's block, with the number it names.
+struct BlockFault {
+  CardProblemReason reason;
+  std::int64_t value = 0;
+};
+using Fault = std::optional<BlockFault>;
+constexpr BlockFault kObjectRunsPastEnd{CardProblemReason::ObjectPastEnd};
 
 // A presentation's data after its class name ([MS-OLEDS] 2.2.2 and 2.2.3): a standard picture
 // gives width, height and size; any other class a clipboard format, and for a registered one its
 // name, before the size.
-std::optional<std::string> SkipPresentationBody(FieldReader& reader, std::string_view class_name) {
+Fault SkipPresentationBody(FieldReader& reader, std::string_view class_name) {
   if (class_name == "METAFILEPICT" || class_name == "BITMAP" || class_name == "DIB") {
-    if (!reader.Skip(8)) return std::string(kObjectRunsPastEnd);  // width and height
+    if (!reader.Skip(8)) return kObjectRunsPastEnd;  // width and height
     const auto size = reader.Number(4);
-    if (!size) return std::string(kObjectRunsPastEnd);
+    if (!size) return kObjectRunsPastEnd;
     // A metafile's size counts its 8 reserved bytes too.
     if (class_name == "METAFILEPICT" && *size < format::kMetafileReservedSize) {
-      return "its object's metafile size " + std::to_string(*size) +
-             " is smaller than the 8 bytes that precede the metafile";
+      return BlockFault{CardProblemReason::MetafileTooSmall, *size};
     }
-    if (!reader.Skip(*size)) return std::string(kObjectRunsPastEnd);
+    if (!reader.Skip(*size)) return kObjectRunsPastEnd;
     return std::nullopt;
   }
   const auto clipboard_format = reader.Number(4);
-  if (!clipboard_format) return std::string(kObjectRunsPastEnd);
+  if (!clipboard_format) return kObjectRunsPastEnd;
   if (*clipboard_format == 0) {
     const auto name_size = reader.Number(4);
-    if (!name_size || !reader.Skip(*name_size)) return std::string(kObjectRunsPastEnd);
+    if (!name_size || !reader.Skip(*name_size)) return kObjectRunsPastEnd;
   }
   const auto size = reader.Number(4);
-  if (!size || !reader.Skip(*size)) return std::string(kObjectRunsPastEnd);
+  if (!size || !reader.Skip(*size)) return kObjectRunsPastEnd;
   return std::nullopt;
 }
 
 // The presentation that ends an embedded or a linked object; format 0 means there is none.
-std::optional<std::string> SkipPresentation(FieldReader& reader) {
+Fault SkipPresentation(FieldReader& reader) {
   const auto version = reader.Number(4);
   const auto format_id = reader.Number(4);
-  if (!version || !format_id) return std::string(kObjectRunsPastEnd);
+  if (!version || !format_id) return kObjectRunsPastEnd;
   if (*format_id == format::kOleNoPresentation) return std::nullopt;
   if (*format_id != format::kOlePresentation) {
-    return "its object's presentation has the unknown format " + Hex(*format_id);
+    return BlockFault{CardProblemReason::UnknownPresentationFormat, *format_id};
   }
   const auto class_name = reader.AnsiString();
-  if (!class_name) return std::string(kObjectRunsPastEnd);
+  if (!class_name) return kObjectRunsPastEnd;
   return SkipPresentationBody(reader, *class_name);
 }
 
 // One OLE 1.0 object ([MS-OLEDS] 2.2.4 to 2.2.6; a static object is a presentation alone).
-std::optional<std::string> SkipOleObject(FieldReader& reader, CardStructure& card) {
+Fault SkipOleObject(FieldReader& reader, CardStructure& card) {
   const auto version = reader.Number(4);
   const auto format_id = reader.Number(4);
-  if (!version || !format_id) return std::string(kObjectRunsPastEnd);
+  if (!version || !format_id) return kObjectRunsPastEnd;
   const auto class_name = reader.AnsiString();
-  if (!class_name) return std::string(kObjectRunsPastEnd);
+  if (!class_name) return kObjectRunsPastEnd;
   card.object_class = *class_name;
   switch (*format_id) {
     case format::kOleEmbedded: {
       card.attachment = CardAttachment::EmbeddedObject;
-      if (!reader.AnsiString() || !reader.AnsiString()) return std::string(kObjectRunsPastEnd);
+      if (!reader.AnsiString() || !reader.AnsiString()) return kObjectRunsPastEnd;
       const auto native_size = reader.Number(4);
-      if (!native_size || !reader.Skip(*native_size)) return std::string(kObjectRunsPastEnd);
+      if (!native_size || !reader.Skip(*native_size)) return kObjectRunsPastEnd;
       return SkipPresentation(reader);
     }
     case format::kOleLinked:
       card.attachment = CardAttachment::LinkedObject;
       // Topic, item and network name, then 4 reserved bytes and the update option.
       if (!reader.AnsiString() || !reader.AnsiString() || !reader.AnsiString() || !reader.Skip(8)) {
-        return std::string(kObjectRunsPastEnd);
+        return kObjectRunsPastEnd;
       }
       return SkipPresentation(reader);
     case format::kOleStatic:
@@ -134,7 +132,7 @@ std::optional<std::string> SkipOleObject(FieldReader& reader, CardStructure& car
       card.attachment = CardAttachment::StaticObject;
       return SkipPresentationBody(reader, *class_name);
     default:
-      return "its object has the unknown OLE format " + Hex(*format_id);
+      return BlockFault{CardProblemReason::UnknownOleFormat, *format_id};
   }
 }
 
@@ -149,44 +147,41 @@ std::uint16_t ExpectedObjectType(CardAttachment attachment) {
   }
 }
 
-// The card's data block at card.data_offset; a reason when it cannot be followed.
-std::optional<std::string> ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind,
-                                         CardStructure& card) {
+// The card's data block at card.data_offset; a fault when it cannot be followed.
+Fault ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind, CardStructure& card) {
   FieldReader reader(bytes, card.data_offset);
   if (kind == CardfileFormat::Rrg) {
     const auto object_flag = reader.Number(2);
-    if (!object_flag) return "its data runs past the end of the file";
+    if (!object_flag) return BlockFault{CardProblemReason::DataPastEnd};
     if (*object_flag != 0) {
       const std::int64_t start = reader.offset();
-      if (!reader.Skip(4)) return std::string(kObjectRunsPastEnd);  // the object's id
+      if (!reader.Skip(4)) return kObjectRunsPastEnd;  // the object's id
       if (auto problem = SkipOleObject(reader, card)) return problem;
-      if (!reader.Skip(format::kObjectPlacementSize - 2)) return std::string(kObjectRunsPastEnd);
+      if (!reader.Skip(format::kObjectPlacementSize - 2)) return kObjectRunsPastEnd;
       const auto object_type = reader.Number(2);
-      if (!object_type) return std::string(kObjectRunsPastEnd);
+      if (!object_type) return kObjectRunsPastEnd;
       if (*object_type > 2) {
-        return "its object type " + std::to_string(*object_type) +
-               " is none of embedded (0), linked (1) and static (2)";
+        return BlockFault{CardProblemReason::UnknownObjectType, *object_type};
       }
       if (*object_type != ExpectedObjectType(card.attachment)) {
-        return "its object type " + std::to_string(*object_type) + " disagrees with its " +
-               std::string(AttachmentName(card.attachment));
+        return BlockFault{CardProblemReason::ObjectTypeDisagrees, *object_type};
       }
       card.attachment_size = reader.offset() - start;
     }
   } else {
     const auto bitmap_size = reader.Number(2);
-    if (!bitmap_size) return "its data runs past the end of the file";
+    if (!bitmap_size) return BlockFault{CardProblemReason::DataPastEnd};
     if (*bitmap_size != 0) {
       card.attachment = CardAttachment::Picture;
       card.attachment_size = static_cast<std::int64_t>(format::kPictureGeometrySize) + *bitmap_size;
-      if (!reader.Skip(card.attachment_size)) return "its picture runs past the end of the file";
+      if (!reader.Skip(card.attachment_size)) return BlockFault{CardProblemReason::PicturePastEnd};
     }
   }
   const auto text_length = reader.Number(2);
-  if (!text_length) return "its text runs past the end of the file";
+  if (!text_length) return BlockFault{CardProblemReason::TextPastEnd};
   card.text_offset = reader.offset();
   card.text_length = *text_length;
-  if (!reader.Skip(card.text_length)) return "its text runs past the end of the file";
+  if (!reader.Skip(card.text_length)) return BlockFault{CardProblemReason::TextPastEnd};
   return std::nullopt;
 }
 
@@ -247,14 +242,14 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
   const std::int64_t size = cardfile.size();
   structure.format = IdentifyCardfile(bytes);
   if (structure.format != CardfileFormat::Mgc && structure.format != CardfileFormat::Rrg) {
-    structure.problem = CardProblem{0, {}, "it is not a Cardfile of a format this program reads"};
+    structure.problem = CardProblem{0, {}, CardProblemReason::UnreadFormat};
     return structure;
   }
   const CardfileLayout layout = LayoutOf(structure.format);
   structure.card_count =
       ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
   if (size < static_cast<std::int64_t>(layout.index_offset)) {
-    structure.problem = CardProblem{0, {}, "its header runs past the end of the file"};
+    structure.problem = CardProblem{0, {}, CardProblemReason::HeaderPastEnd};
     return structure;
   }
   const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
@@ -264,10 +259,7 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
   if (data_area > size) {
     const std::int64_t first_missing = (size - index) / entry_size + 1;
     structure.problem =
-        CardProblem{first_missing,
-                    {},
-                    "its index entry runs past the end of the file: the card count " +
-                        std::to_string(structure.card_count) + " is more than the file holds"};
+        CardProblem{first_missing, {}, CardProblemReason::IndexPastEnd, structure.card_count};
     return structure;
   }
   std::int64_t claimed_end = data_area;
@@ -281,21 +273,19 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
     card.title = std::string(title_field.substr(0, title_field.find('\0')));
     FieldReader offset_reader(bytes, entry + static_cast<std::int64_t>(format::kEntryDataOffset));
     card.data_offset = *offset_reader.Number(4);
-    const auto fail = [&](std::string reason) {
-      structure.problem = CardProblem{number, card.title, std::move(reason)};
+    const auto fail = [&](CardProblemReason reason, std::int64_t value, std::int64_t limit = 0) {
+      structure.problem = CardProblem{number, card.title, reason, value, limit, card.attachment};
     };
     if (card.data_offset >= size) {
-      fail("its data offset " + std::to_string(card.data_offset) +
-           " lies past the end of the file (" + std::to_string(size) + " bytes)");
+      fail(CardProblemReason::DataOffsetPastEnd, card.data_offset, size);
       return structure;
     }
     if (card.data_offset < data_area) {
-      fail("its data offset " + std::to_string(card.data_offset) +
-           " points into the file's header or index");
+      fail(CardProblemReason::DataOffsetInIndex, card.data_offset);
       return structure;
     }
-    if (auto reason = ReadCardBlock(bytes, structure.format, card)) {
-      fail(std::move(*reason));
+    if (const Fault fault = ReadCardBlock(bytes, structure.format, card)) {
+      fail(fault->reason, fault->value);
       return structure;
     }
     claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
@@ -310,27 +300,17 @@ StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
                                               const TitlePassResult& titles,
                                               ImportContext& context) {
   StructureTextPassResult result;
-  const bool shows_blocks = context.view.ShowsRecordBlocks();
   const auto bytes = cardfile.bytes();
   for (const CardStructure& card : structure.cards) {
     const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(card.text_offset),
                                                        static_cast<std::size_t>(card.text_length)));
-    SaveContentsToFile(context, text);
-    context.view.UpdateProgress(titles.CardCount, result.TextsFound);
-    context.view.BusyPulse();
+    SaveCardText(context, text, static_cast<std::int64_t>(text.size()));
+    context.events.ProgressMoved(titles.CardCount, result.TextsFound);
+    context.pulse.Pulse();
     ++result.TextsFound;
-    if (shows_blocks) {
-      const std::string block = AutomaticRecordBlock(result.TextsFound, text);
-      context.view.RecordBlockShown(block);
-      result.collected_display += block;
-    }
+    context.events.TextTaken(result.TextsFound, text);
   }
   return result;
-}
-
-StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context) {
-  return RunStructureImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context) {
@@ -341,16 +321,8 @@ StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContex
   if (outcome.structure.problem) return outcome;
   outcome.texts = ImportStructuredTexts(cardfile, outcome.structure, outcome.titles, context);
   outcome.succeeded = true;
+  outcome.cards_saved = context.cards_saved;
   return outcome;
-}
-
-std::string DescribeCardProblem(const CardProblem& problem) {
-  if (problem.number == 0) return "The Cardfile cannot be read: " + problem.reason;
-  std::string text = "Card " + std::to_string(problem.number);
-  text +=
-      problem.title.empty() ? std::string(", which has no title,") : " \"" + problem.title + "\"";
-  text += " cannot be read: " + problem.reason;
-  return text;
 }
 
 }  // namespace pandrel

@@ -4,23 +4,17 @@
 #include <cstring>
 #include <optional>
 
+#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/cardfile_structure.h"
 
 namespace pandrel {
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kLongestListedTitle = 32767;
+// A run is shown in full up to the longest a 16-bit position could reach: a damaged file can
+// hold a single run of many megabytes, which no text box lays out in reasonable time.
 constexpr std::size_t kLongestShownRun = 32767;
-
-// Numbers after "Record " and in the question's title carry a sign position: a space before a
-// non-negative number.
-std::string SignedNumber(std::int64_t number) {
-  std::string text(number >= 0 ? " " : "");  // not "literal" + string: GCC 12's -Wrestrict
-  text += std::to_string(number);
-  return text;
-}
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -34,41 +28,13 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
-std::string AutomaticRecordBlock(std::int64_t record_number, std::string_view text) {
-  std::string block = "Record " + SignedNumber(record_number);
-  block += kCrLf;
-  block += std::string(18, '-');
-  block += kCrLf;
-  block += text;
-  block += kCrLf;
-  block += kCrLf;
-  return block;
-}
-
-std::string ManualRecordBlock(std::int64_t record_number, std::string_view run) {
-  std::string block(kCrLf);
-  block += "Record " + SignedNumber(record_number);
-  block += kCrLf;
-  block += std::string(14, '-');
-  block += kCrLf;
-  // A run is shown in full up to the longest a 16-bit position could reach: a damaged file can
-  // hold a single run of many megabytes, which no text box lays out in reasonable time.
-  block += run.substr(0, kLongestShownRun);
-  block += kCrLf;
-  block += kCrLf;
-  block += kCrLf;
-  return block;
-}
-
-RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position) {
-  RunQuestion question;
-  question.text = "Is the follwing text a valid record\r\rStarting here>";
-  question.text += TrimSpaces(run);
-  question.text += "<Ending here";
-  question.title = "Pandrel Manual Import: byte " + SignedNumber(closing_position);
-  question.position = closing_position;
-  question.length = static_cast<std::int64_t>(run.size());
-  return question;
+std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
+                          std::int64_t text_length) {
+  const std::int64_t record_number = ++context.cards_saved;
+  const bool cut = SaveContentsToFile(context.records, record_number, contents, text_length);
+  context.events.RecordWritten(RecordPart::Contents, record_number);
+  if (cut) context.events.TextCut(record_number, text_length);
+  return record_number;
 }
 
 TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
@@ -85,7 +51,12 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
   // none. Titles start 52 bytes apart, so a zero byte found for one title ends every later one
   // that starts before it: the file is searched once, not once per title.
   std::int64_t next_zero = 0;
-  for (std::int64_t card = 1; card <= result.CardCount; ++card) {
+  // In locals, not in `result` or behind `context`: the calls out of the loop could change what
+  // a reference reaches, so fields would be read and written again for every card.
+  const std::int64_t card_count = result.CardCount;
+  std::int64_t scan_position = 0;
+  ImportEvents& events = context.events;
+  for (std::int64_t card = 1; card <= card_count; ++card) {
     const std::int64_t first = first_title_position + entry_size * (card - 1);
     // The title runs to its zero byte; without one, to the read past the end, which yields 0.
     std::int64_t zero_position = first;
@@ -107,27 +78,29 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
     // where the next card's title begins, and at the longest a 16-bit position could reach.
     // Only such titles are cut: the title record takes the first 32 bytes either way.
     std::size_t listed = std::min(title.size(), kLongestListedTitle);
-    if (card < result.CardCount) listed = std::min(listed, static_cast<std::size_t>(entry_size));
-    context.view.TitleListed(title.substr(0, listed));
-    SaveTitleToFile(context, card, title);
-    context.view.UpdateProgress(result.CardCount, card);
-    context.view.BusyPulse();
-    result.ScanPosition = zero_position + 1;
+    if (card < card_count) listed = std::min(listed, static_cast<std::size_t>(entry_size));
+    events.TitleListed(title.substr(0, listed));
+    SaveTitleToFile(context.records, card, title);
+    events.RecordWritten(RecordPart::Title, card);
+    events.ProgressMoved(card_count, card);
+    context.pulse.Pulse();
+    scan_position = zero_position + 1;
   }
+  result.ScanPosition = scan_position;
   return result;
 }
 
 AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
                                         ImportContext& context) {
   AutomaticTextPassResult result;
-  const bool shows_blocks = context.view.ShowsRecordBlocks();
   CardfileReader reader(cardfile);
   const auto bytes = cardfile.bytes();
   const std::int64_t size = cardfile.size();
   std::int64_t p = titles.ScanPosition;
-  while (!reader.AtEnd()) {  // A
+  // Until a read past the end: a text that is dropped has the scan go on at once after it.
+  while (!reader.AtEnd()) {
     bool dropped;
-    do {  // B
+    do {
       dropped = false;
       ++p;
       const std::uint8_t length = reader.Read(p);
@@ -158,17 +131,14 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
       }
       const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(p - 1), length));
       p = last + 1;
-      SaveContentsToFile(context, text);
-      context.view.UpdateProgress(titles.CardCount, result.TextsFound);
-      context.view.BusyPulse();
+      SaveCardText(context, text, length);
+      context.events.ProgressMoved(titles.CardCount, result.TextsFound);
+      context.pulse.Pulse();
       ++result.TextsFound;
-      if (shows_blocks) {
-        const std::string block = AutomaticRecordBlock(result.TextsFound, text);
-        context.view.RecordBlockShown(block);
-        result.collected_display += block;
-      }
+      context.events.TextTaken(result.TextsFound, text);
     } while (dropped);
-    if (result.TextsFound > titles.CardCount) break;  // C
+    // A text beyond the last card: the counts cannot agree any more.
+    if (result.TextsFound > titles.CardCount) break;
   }
   return result;
 }
@@ -203,7 +173,6 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   const std::int64_t size = cardfile.size();
   // Without cards the title pass gives no start; the first byte after the header is the one.
   std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : titles.FirstBytePastHeader;
-  const bool shows_blocks = context.view.ShowsRecordBlocks();
 
   // `run` is the run, or for a final run too long to show whole as much of it as is shown;
   // `contents` what the record takes of it.
@@ -212,21 +181,17 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
                          std::int64_t closing_position, std::int64_t contents_length = -1) {
     std::optional<Answer> answer;  // an answer binds its own run only
     if (length > 3 && length < 10) {
-      answer = context.view.AskAboutRun(MakeRunQuestion(run, closing_position));
+      answer = context.judge.JudgeRun({run, closing_position, length});
     }
     const bool take = answer == Answer::Yes || (answer != Answer::No && length > 5);
     if (!take) return;
     ++result.RunsAccepted;
-    if (shows_blocks) {
-      const std::string block = ManualRecordBlock(result.RunsAccepted, run);
-      context.view.RecordBlockShown(block);
-      result.collected_display += block;
-    }
-    SaveContentsToFile(
+    context.events.TextTaken(result.RunsAccepted, run.substr(0, kLongestShownRun));
+    SaveCardText(
         context, contents,
         contents_length < 0 ? static_cast<std::int64_t>(contents.size()) : contents_length);
-    context.view.UpdateProgress(titles.CardCount, result.RunsAccepted);
-    context.view.BusyPulse();
+    context.events.ProgressMoved(titles.CardCount, result.RunsAccepted);
+    context.pulse.Pulse();
   };
 
   // Each run reaches up to and includes its zero byte; the bytes after the file's last zero
@@ -267,7 +232,7 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
 namespace {
 
 void ClearImport(ImportContext& context) {
-  context.state.CardsSaved = 0;
+  context.cards_saved = 0;
   context.records.Clear();
 }
 
@@ -291,12 +256,8 @@ AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContex
   outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
   outcome.succeeded = outcome.texts.TextsFound == outcome.titles.CardCount &&
                       !HasUnreadableCardBlock(cardfile, outcome.titles.CardCount);
+  outcome.cards_saved = context.cards_saved;
   return outcome;
-}
-
-AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context) {
-  return RunAutomaticImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context) {
@@ -304,12 +265,8 @@ ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& con
   ManualImportOutcome outcome;
   outcome.titles = ImportTitles(cardfile, context, LayoutOf(IdentifyCardfile(cardfile.bytes())));
   outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
+  outcome.cards_saved = context.cards_saved;
   return outcome;
-}
-
-ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
-                                    ImportContext& context) {
-  return RunManualImport(ClearAndLoad(cardfile_path, context), context);
 }
 
 }  // namespace pandrel

@@ -27,13 +27,12 @@ bool AllZero(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Cardfile cardfile = fuzz::BoundedCardfile(data, size, 32 << 10);
   MemoryRecordStore records;
-  ImportState state;
-  fuzz::CheckingView view(Answer::Cancel);
-  ImportContext context{records, state, view};
+  fuzz::CheckingView view(Answer::Cancel, fuzz::CheckingView::Blocks::Automatic);
+  ImportContext context(records, view);
 
-  const TitlePassResult titles = ImportTitles(cardfile, context);
-  const AutomaticTextPassResult texts = ImportCardTexts(cardfile, titles, context);
-  HasUnreadableCardBlock(cardfile, titles.CardCount);
+  const AutomaticImportOutcome outcome = RunAutomaticImport(cardfile, context);
+  const TitlePassResult& titles = outcome.titles;
+  const AutomaticTextPassResult& texts = outcome.texts;
 
   PANDREL_FUZZ_CHECK(titles.CardCount == ReadCardCount(cardfile));
   PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
@@ -43,24 +42,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PANDREL_FUZZ_CHECK(titles.CardCount == 0 || titles.ScanPosition > format::kFirstTitlePosition);
   PANDREL_FUZZ_CHECK(view.questions.empty());
 
-  // Every text found is counted, saved into its own record and shown as one block; the pass
+  // Every text found is counted, saved into its own record and taken for one block; the pass
   // stops at the first text beyond the count.
-  PANDREL_FUZZ_CHECK(state.CardsSaved == texts.TextsFound);
+  PANDREL_FUZZ_CHECK(outcome.cards_saved == texts.TextsFound);
   PANDREL_FUZZ_CHECK(texts.TextsFound <= titles.CardCount + 1);
-  PANDREL_FUZZ_CHECK(view.blocks == 0 || view.blocks == texts.TextsFound);
-  PANDREL_FUZZ_CHECK(view.shown_blocks == texts.collected_display);
+  PANDREL_FUZZ_CHECK(view.texts_taken == texts.TextsFound);
+  PANDREL_FUZZ_CHECK(view.records_written == outcome.cards_saved);
+  PANDREL_FUZZ_CHECK(!outcome.succeeded || outcome.cards_saved == titles.CardCount);
 
   const std::string& bytes = records.bytes();
   const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, texts.TextsFound));
   PANDREL_FUZZ_CHECK(bytes.size() == record_count * format::kRecordSize);
+  std::int64_t records_with_text = 0;
   for (std::size_t index = 0; index < record_count; ++index) {
     const std::string_view record(bytes.data() + index * format::kRecordSize, format::kRecordSize);
     const bool has_text = static_cast<std::int64_t>(index) < texts.TextsFound;
+    records_with_text += AllZero(record.substr(format::kTitleSize)) ? 0 : 1;
     // A text is 1 to 255 bytes padded with spaces, so its field is never all 0x00.
     PANDREL_FUZZ_CHECK(AllZero(record.substr(format::kTitleSize)) != has_text);
     if (static_cast<std::int64_t>(index) >= titles.CardCount) {
       PANDREL_FUZZ_CHECK(AllZero(record.substr(0, format::kTitleSize)));
     }
   }
+  PANDREL_FUZZ_CHECK(records_with_text == outcome.cards_saved);
   return 0;
 }

@@ -16,7 +16,8 @@
 
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
+#include "pandrel/messages.h"
 
 #define PANDREL_FUZZ_CHECK(condition)                                          \
   do {                                                                         \
@@ -85,17 +86,19 @@ inline Cardfile BoundedCardfile(const std::uint8_t* data, std::size_t size, std:
 }
 
 // Answers every question alike and checks each call against the ones before it.
-class CheckingView final : public ImportView {
+class CheckingView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
-  explicit CheckingView(Answer answer, bool shows_blocks = true)
-      : answer_(answer), shows_blocks_(shows_blocks) {}
+  enum class Blocks { Automatic, Manual };
+  // With `builds_blocks`, every text taken is made into its record block, as a window does.
+  CheckingView(Answer answer, Blocks kind, bool builds_blocks = true)
+      : answer_(answer), kind_(kind), builds_blocks_(builds_blocks) {}
 
   std::int64_t titles = 0;
   std::size_t last_title_size = 0;
   std::size_t longest_title_but_last = 0;
-  std::int64_t blocks = 0;
-  std::string shown_blocks;  // every block shown, one after the other
-  std::vector<RunQuestion> questions;
+  std::int64_t texts_taken = 0;
+  std::int64_t records_written = 0;
+  std::vector<messages::RunQuestion> questions;
 
   void TitleListed(std::string_view title) override {
     ++titles;
@@ -103,33 +106,43 @@ class CheckingView final : public ImportView {
     last_title_size = title.size();
     PANDREL_FUZZ_CHECK(title.size() <= 32767);
   }
-  void ProgressCaptionChanged(std::string_view caption) override {
-    if (StartsWith(caption, "Getting Title ")) {
-      PANDREL_FUZZ_CHECK(CaptionNumber(caption, "Getting Title ") == titles);
+  void RecordWritten(RecordPart part, std::int64_t record_number) override {
+    if (part == RecordPart::Title) {
+      PANDREL_FUZZ_CHECK(record_number == titles);
     } else {
-      PANDREL_FUZZ_CHECK(CaptionNumber(caption, "Getting Record ") == ++records_);
+      PANDREL_FUZZ_CHECK(record_number == ++records_written);
     }
   }
-  void RecordBlockShown(std::string_view block) override {
-    PANDREL_FUZZ_CHECK(shows_blocks_);
-    ++blocks;
-    shown_blocks += block;
+  void TextTaken(std::int64_t record_number, std::string_view text) override {
+    PANDREL_FUZZ_CHECK(record_number == ++texts_taken);
+    PANDREL_FUZZ_CHECK(text.size() <= 32767);
+    if (kind_ == Blocks::Manual) {
+      // Taken before its record is written, and shown with its closing zero byte.
+      PANDREL_FUZZ_CHECK(record_number == records_written + 1);
+      PANDREL_FUZZ_CHECK(text.size() == 32767 || (!text.empty() && text.back() == '\0'));
+    } else {
+      PANDREL_FUZZ_CHECK(record_number == records_written);
+    }
+    if (!builds_blocks_) return;
+    const std::string block = kind_ == Blocks::Manual
+                                  ? messages::ManualRecordBlock(record_number, text)
+                                  : messages::AutomaticRecordBlock(record_number, text);
+    PANDREL_FUZZ_CHECK(block.find(text) != std::string::npos);
   }
-  bool ShowsRecordBlocks() const override { return shows_blocks_; }
-  void UpdateProgress(std::int64_t total, std::int64_t current) override {
+  void ProgressMoved(std::int64_t total, std::int64_t current) override {
     PANDREL_FUZZ_CHECK(total >= 0 && total <= 65535);
     PANDREL_FUZZ_CHECK(current >= 0);
   }
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion& question) override {
-    questions.push_back(question);
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun& run) override {
+    questions.push_back(messages::MakeRunQuestion(run));
     return answer_;
   }
 
  private:
   Answer answer_;
-  bool shows_blocks_;
-  std::int64_t records_ = 0;
+  Blocks kind_;
+  bool builds_blocks_;
 };
 
 }  // namespace pandrel::fuzz

@@ -27,14 +27,16 @@ namespace fs = std::filesystem;
 using pandrel::testing::CardfileBuilder;
 using pandrel::testing::CardSpec;
 
-class SilentView final : public pandrel::ImportView {
+class SilentView final : public pandrel::ImportEvents,
+                         public pandrel::RunJudge,
+                         public pandrel::ImportPulse {
  public:
   void TitleListed(std::string_view) override {}
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  pandrel::Answer AskAboutRun(const pandrel::RunQuestion&) override { return pandrel::Answer::Yes; }
+  void RecordWritten(pandrel::RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  pandrel::Answer JudgeRun(const pandrel::DoubtfulRun&) override { return pandrel::Answer::Yes; }
 };
 
 std::map<std::string, std::string> BuiltCardfiles() {
@@ -128,9 +130,8 @@ std::string Records(const std::string& cardfile_bytes) {
   const pandrel::Cardfile cardfile(
       std::vector<std::uint8_t>(cardfile_bytes.begin(), cardfile_bytes.end()));
   pandrel::MemoryRecordStore records;
-  pandrel::ImportState state;
   SilentView view;
-  pandrel::ImportContext context{records, state, view};
+  pandrel::ImportContext context(records, view);
   pandrel::RunManualImport(cardfile, context);  // in the layout of the Cardfile's format
   return records.bytes();
 }

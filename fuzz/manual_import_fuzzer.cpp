@@ -21,27 +21,27 @@ using namespace pandrel;
 struct Run {
   std::int64_t card_count = 0;
   std::int64_t taken = 0;
-  std::vector<RunQuestion> questions;
+  std::vector<messages::RunQuestion> questions;
 };
 
 Run Scan(const Cardfile& cardfile, Answer answer, bool shows_blocks) {
   MemoryRecordStore records;
-  ImportState state;
-  fuzz::CheckingView view(answer, shows_blocks);
-  ImportContext context{records, state, view};
+  fuzz::CheckingView view(answer, fuzz::CheckingView::Blocks::Manual, shows_blocks);
+  ImportContext context(records, view);
 
-  const TitlePassResult titles = ImportTitles(cardfile, context);
-  const ManualScanResult runs = ScanCardTexts(cardfile, titles, context);
+  const ManualImportOutcome outcome = RunManualImport(cardfile, context);
+  const TitlePassResult& titles = outcome.titles;
+  const ManualScanResult& runs = outcome.runs;
 
   PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
-  PANDREL_FUZZ_CHECK(state.CardsSaved == runs.RunsAccepted);
-  PANDREL_FUZZ_CHECK(view.blocks == (shows_blocks ? runs.RunsAccepted : 0));
-  PANDREL_FUZZ_CHECK(view.shown_blocks == runs.collected_display);
+  PANDREL_FUZZ_CHECK(outcome.cards_saved == runs.RunsAccepted);
+  PANDREL_FUZZ_CHECK(view.texts_taken == runs.RunsAccepted);
+  PANDREL_FUZZ_CHECK(view.records_written == outcome.cards_saved);
   const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, runs.RunsAccepted));
   PANDREL_FUZZ_CHECK(records.bytes().size() == record_count * format::kRecordSize);
 
   std::int64_t previous_position = 0;
-  for (const RunQuestion& question : view.questions) {
+  for (const messages::RunQuestion& question : view.questions) {
     // Only runs of 4 to 9 characters, the closing zero among them, are asked about, in order.
     PANDREL_FUZZ_CHECK(question.length > 3 && question.length < 10);
     PANDREL_FUZZ_CHECK(question.position > previous_position);
@@ -55,9 +55,10 @@ Run Scan(const Cardfile& cardfile, Answer answer, bool shows_blocks) {
   return {titles.CardCount, runs.RunsAccepted, view.questions};
 }
 
-bool SameQuestions(const std::vector<RunQuestion>& a, const std::vector<RunQuestion>& b) {
+bool SameQuestions(const std::vector<messages::RunQuestion>& a,
+                   const std::vector<messages::RunQuestion>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const RunQuestion& x, const RunQuestion& y) {
+                    [](const messages::RunQuestion& x, const messages::RunQuestion& y) {
                       return x.text == y.text && x.title == y.title && x.position == y.position &&
                              x.length == y.length;
                     });
@@ -76,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PANDREL_FUZZ_CHECK(SameQuestions(yes.questions, no.questions));
   PANDREL_FUZZ_CHECK(SameQuestions(yes.questions, cancel.questions));
   const auto asked = static_cast<std::int64_t>(yes.questions.size());
-  const auto asked_long = std::count_if(yes.questions.begin(), yes.questions.end(),
-                                        [](const RunQuestion& q) { return q.length > 5; });
+  const auto asked_long =
+      std::count_if(yes.questions.begin(), yes.questions.end(),
+                    [](const messages::RunQuestion& q) { return q.length > 5; });
   // Yes takes every run asked about and No none; Cancel leaves them to their length.
   PANDREL_FUZZ_CHECK(yes.taken - no.taken == asked);
   PANDREL_FUZZ_CHECK(cancel.taken - no.taken == asked_long);

@@ -13,6 +13,7 @@
 #include "pandrel/cardfile_format.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        structure.format == CardfileFormat::Mgc);
   }
   if (structure.problem) {
-    PANDREL_FUZZ_CHECK(!structure.problem->reason.empty());
+    PANDREL_FUZZ_CHECK(!messages::DescribeCardProblem(*structure.problem).empty());
     PANDREL_FUZZ_CHECK(structure.problem->number == 0 || structure.problem->number == number + 1 ||
                        structure.cards.empty());
   } else {
@@ -52,19 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   MemoryRecordStore records;
-  ImportState state;
-  fuzz::CheckingView view(Answer::Cancel);
-  ImportContext context{records, state, view};
-  const TitlePassResult titles = ImportTitles(cardfile, context, LayoutOf(structure.format));
-  PANDREL_FUZZ_CHECK(titles.CardCount == structure.card_count);
-  if (structure.problem) return 0;
-  const StructureTextPassResult texts = ImportStructuredTexts(cardfile, structure, titles, context);
+  fuzz::CheckingView view(Answer::Cancel, fuzz::CheckingView::Blocks::Automatic);
+  ImportContext context(records, view);
+  const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
+  PANDREL_FUZZ_CHECK(outcome.structure.problem == structure.problem);
+  PANDREL_FUZZ_CHECK(outcome.structure.cards.size() == structure.cards.size());
+  PANDREL_FUZZ_CHECK(outcome.titles.CardCount == structure.card_count);
+  PANDREL_FUZZ_CHECK(outcome.succeeded != structure.problem.has_value());
+  PANDREL_FUZZ_CHECK(outcome.cards_saved == view.records_written);
+  if (structure.problem) {
+    PANDREL_FUZZ_CHECK(outcome.cards_saved == 0);
+    return 0;
+  }
 
   // Record n holds card n's text, scrambled and cut at 300, beside card n's title.
-  PANDREL_FUZZ_CHECK(texts.TextsFound == structure.card_count);
-  PANDREL_FUZZ_CHECK(state.CardsSaved == structure.card_count);
+  PANDREL_FUZZ_CHECK(outcome.texts.TextsFound == structure.card_count);
+  PANDREL_FUZZ_CHECK(outcome.cards_saved == structure.card_count);
+  PANDREL_FUZZ_CHECK(view.texts_taken == structure.card_count);
   PANDREL_FUZZ_CHECK(view.questions.empty());
-  PANDREL_FUZZ_CHECK(view.shown_blocks == texts.collected_display);
   const std::string& bytes = records.bytes();
   PANDREL_FUZZ_CHECK(bytes.size() ==
                      static_cast<std::size_t>(structure.card_count) * format::kRecordSize);

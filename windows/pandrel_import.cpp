@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -241,14 +242,30 @@ void PandrelImport::UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRe
   PicProgress->SetWidthTwips(ProgressWidth(TRecords, CurrentRec));
 }
 
+void PandrelImport::ProgressMoved(std::int64_t total, std::int64_t current) {
+  UpdateProgress(total, current);
+}
+
 void PandrelImport::TitleListed(std::string_view title) {
   List1->addItem(forms::DisplayText(FromCardfileText(title, program_.code_page)));
+}
+
+void PandrelImport::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
+  ProgressCaptionChanged(pandrel::messages::ProgressCaption(part, record_number).view());
 }
 
 void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
   const QString text = FromCardfileText(caption, program_.code_page);
   lblGettingRecord->SetCaption(text);
   lblYellow->SetCaption(text);
+}
+
+void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text) {
+  const std::string block = manual_blocks_
+                                ? pandrel::messages::ManualRecordBlock(record_number, text)
+                                : pandrel::messages::AutomaticRecordBlock(record_number, text);
+  RecordBlockShown(block);
+  collected_blocks_ += block;
 }
 
 void PandrelImport::RecordBlockShown(std::string_view block) {
@@ -268,6 +285,10 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
   const QString text = RecordDisplayText(collected, program_.code_page);
   std::string().swap(collected);  // megabytes that are not needed twice
   txtFileContents->setPlainText(text);
+}
+
+void PandrelImport::Pulse() {
+  BusyPulse();
 }
 
 void PandrelImport::BusyPulse() {
@@ -322,8 +343,9 @@ void PandrelImport::PaintAsAlways() {
   QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
-pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question) {
+pandrel::Answer PandrelImport::JudgeRun(const pandrel::DoubtfulRun& run) {
   PaintAsAlways();  // the run asked about is on screen behind the question
+  const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion(run);
   const int answer = forms::MsgBox(FromCardfileText(question.text, program_.code_page),
                                    forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
                                    FromCardfileText(question.title, program_.code_page));
@@ -332,16 +354,30 @@ pandrel::Answer PandrelImport::AskAboutRun(const pandrel::RunQuestion& question)
   return pandrel::Answer::Cancel;
 }
 
-void PandrelImport::ShowImportError(const std::exception& error) {
-  QString text = QStringLiteral("The import stopped.\r");
-  if (const auto* file_error = dynamic_cast<const pandrel::FileError*>(&error)) {
-    text += FromPath(file_error->path()) + QStringLiteral(": ") +
-            QString::fromStdString(file_error->reason());
-  } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-    text += QStringLiteral("There is not enough memory for this Cardfile.");
-  } else {
-    text += QString::fromStdString(error.what());
+bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>& import) {
+  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
+  pandrel::ImportContext context(scratch, *this);
+  std::string().swap(collected_blocks_);
+  std::optional<QString> stopped;  // why the import stopped
+  try {
+    import(context);
+  } catch (const pandrel::FileError& error) {
+    stopped =
+        FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
+  } catch (const std::bad_alloc&) {
+    stopped = QStringLiteral("There is not enough memory for this Cardfile.");
+  } catch (const std::exception& error) {
+    stopped = QString::fromStdString(error.what());
   }
+  PaintAsAlways();
+  if (!stopped) return true;
+  std::string().swap(collected_blocks_);
+  ShowImportError(*stopped);
+  return false;
+}
+
+void PandrelImport::ShowImportError(const QString& reason) {
+  const QString text = QStringLiteral("The import stopped.\r") + reason;
   // Whatever the scratch file holds now is part of an import at most: it must not be saved.
   Timer1->stop();
   cmdSave->setVisible(true);
@@ -357,39 +393,36 @@ void PandrelImport::ImportClick() {
   txtFileContents->clear();
   List1->clear();
 
-  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
-  pandrel::ImportContext context{scratch, program_.import_state, *this};
   bool succeeded = false;
-  std::string collected_display;
+  std::int64_t cards_saved = 0;
   std::string failure(pandrel::messages::kLongRecord);
-  try {
+  manual_blocks_ = false;
+  const bool ran = RunImport([&](pandrel::ImportContext& context) {
     // Read once, for its format and its import.
     const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
     // The object format has no length scan of its own: its cards are read by their structure.
     if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
-      pandrel::StructureImportOutcome outcome = pandrel::RunStructureImport(cardfile, context);
+      const pandrel::StructureImportOutcome outcome =
+          pandrel::RunStructureImport(cardfile, context);
       succeeded = outcome.succeeded;
-      collected_display = std::move(outcome.texts.collected_display);
+      cards_saved = outcome.cards_saved;
       if (outcome.structure.problem) {
-        failure = pandrel::DescribeCardProblem(*outcome.structure.problem) + "\r" +
+        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
                   std::string(pandrel::messages::kUseManualImport);
       }
     } else {
-      pandrel::AutomaticImportOutcome outcome = pandrel::RunAutomaticImport(cardfile, context);
+      const pandrel::AutomaticImportOutcome outcome =
+          pandrel::RunAutomaticImport(cardfile, context);
       succeeded = outcome.succeeded;
-      collected_display = std::move(outcome.texts.collected_display);
+      cards_saved = outcome.cards_saved;
     }
-  } catch (const std::exception& error) {
-    PaintAsAlways();
-    ShowImportError(error);
-    return;
-  }
-  PaintAsAlways();
+  });
+  if (!ran) return;
 
   const QString name = SelectedFileName();
-  ShowAllBlocks(collected_display);
+  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
@@ -416,21 +449,17 @@ void PandrelImport::ManualImportClick() {
   List1->clear();
   lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
 
-  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
-  pandrel::ImportContext context{scratch, program_.import_state, *this};
-  pandrel::ManualImportOutcome outcome;
-  try {
-    outcome = pandrel::RunManualImport(program_.ImportFilePath(), context);
-  } catch (const std::exception& error) {
-    PaintAsAlways();
-    ShowImportError(error);
-    return;
-  }
-  PaintAsAlways();
+  std::int64_t cards_saved = 0;
+  manual_blocks_ = true;
+  const bool ran = RunImport([&](pandrel::ImportContext& context) {
+    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
+                      .cards_saved;
+  });
+  if (!ran) return;
 
-  ShowAllBlocks(outcome.runs.collected_display);
+  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(program_.import_state.CardsSaved) + QStringLiteral(" Cards"));
+  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();
@@ -445,7 +474,6 @@ void PandrelImport::ManualImportClick() {
 }
 
 void PandrelImport::ForgetImport() {
-  program_.import_state.CardsSaved = 0;
   Timer1->stop();
   cmdSave->setVisible(true);
   txtFileContents->clear();

@@ -78,7 +78,6 @@ void Program::EndPulse() {
 }
 
 void Program::ImportSaved() {
-  import_state.CardsSaved = 0;
   if (PandrelImport* manager = pandrelImport.Get()) manager->ForgetImport();
   ShowFileSelection();
   pandrelImport.Unload();

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "pandrel/cardfile_structure.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
+#include "pandrel/messages.h"
 
 namespace pandrel::cli {
 
@@ -23,10 +24,10 @@ enum class Outcome {
 };
 
 // Answers the manual import's questions, one call per doubtful run.
-using AnswerSource = std::function<Answer(const RunQuestion&)>;
+using AnswerSource = std::function<Answer(const messages::RunQuestion&)>;
 
 struct AskedQuestion {
-  RunQuestion question;
+  messages::RunQuestion question;
   Answer answer = Answer::Cancel;
 };
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "pandrel/card_record.h"
-#include "pandrel/import_view.h"
 
 namespace pandrel {
 
@@ -13,21 +12,13 @@ namespace pandrel {
 // everything else passes unchanged.
 std::string EncodeText(std::string_view PlainText);
 
-// Where a running import puts its records, keeps its count and shows its effects.
-struct ImportContext {
-  RecordStore& records;
-  ImportState& state;
-  ImportView& view;
-};
+// Writes a title record (contents 0x00). Throws FileError.
+void SaveTitleToFile(RecordStore& records, std::int64_t RecordNumber, std::string_view TitleText);
 
-// Writes a title record (contents 0x00) and shows "Getting Title N". Throws FileError.
-void SaveTitleToFile(ImportContext& context, std::int64_t RecordNumber, std::string_view TitleText);
-
-// Counts the text, writes it scrambled into record CardsSaved beside the title already there
-// and shows "Getting Record N". Throws FileError.
-void SaveContentsToFile(ImportContext& context, std::string_view RecordContents);
-// The same for contents already cut from a text of `text_length` bytes, which the cut names.
-void SaveContentsToFile(ImportContext& context, std::string_view RecordContents,
-                        std::int64_t text_length);
+// Writes the text scrambled into the record beside the title already there. The contents may
+// already be cut from a text of `text_length` bytes. True when the record keeps only part of
+// the text. Throws FileError.
+bool SaveContentsToFile(RecordStore& records, std::int64_t RecordNumber,
+                        std::string_view RecordContents, std::int64_t text_length);
 
 }  // namespace pandrel

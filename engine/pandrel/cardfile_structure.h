@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/import_passes.h"
 
@@ -47,11 +46,43 @@ struct CardStructure {
   std::int64_t text_length = 0;
 };
 
-// The first card the structure cannot be followed through.
+// Why a card cannot be read by its structure, or why the length scan gives it another text
+// than its own. `value` and `limit` are the numbers a reason names, as noted.
+enum class CardProblemReason {
+  UnreadFormat,  // not MGC nor RRG
+  HeaderPastEnd,
+  IndexPastEnd,       // value: the card count
+  DataOffsetPastEnd,  // value: the offset; limit: the file's size
+  DataOffsetInIndex,  // value: the offset
+  DataPastEnd,
+  PicturePastEnd,
+  TextPastEnd,
+  ObjectPastEnd,
+  MetafileTooSmall,           // value: the metafile's size
+  UnknownPresentationFormat,  // value: the format's id
+  UnknownOleFormat,           // value: the format's id
+  UnknownObjectType,          // value: the type
+  ObjectTypeDisagrees,        // value: the type; the attachment it disagrees with
+  // Where the length scan loses its way.
+  PictureReadAsTexts,
+  TextTooLongForLengthByte,  // value: the text's length
+  BlankText,
+  ZeroByteInText,
+  DataNotFollowing,
+  BytesBeforeData,
+  MoreTextsThanCards,  // value: the card count
+};
+
+// The first card the structure cannot be followed through; number 0 for the file itself.
 struct CardProblem {
   std::int64_t number = 0;
-  std::string title;   // as the Cardfile holds it
-  std::string reason;  // plain English, e.g. "its text runs past the end of the file"
+  std::string title;  // as the Cardfile holds it
+  CardProblemReason reason = CardProblemReason::UnreadFormat;
+  std::int64_t value = 0;
+  std::int64_t limit = 0;
+  CardAttachment attachment = CardAttachment::None;
+
+  bool operator==(const CardProblem&) const = default;
 };
 
 struct CardfileStructure {
@@ -68,11 +99,10 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile);
 
 struct StructureTextPassResult {
   std::int64_t TextsFound = 0;
-  std::string collected_display;
 };
 
-// Stores every card's text through SaveContentsToFile in index order, a blank card's empty
-// text too, and shows each as the automatic import's record block.
+// Stores every card's text in index order, a blank card's empty text too, with the automatic
+// import's events.
 StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
                                               const CardfileStructure& structure,
                                               const TitlePassResult& titles,
@@ -83,18 +113,11 @@ struct StructureImportOutcome {
   TitlePassResult titles;
   StructureTextPassResult texts;
   bool succeeded = false;  // false exactly when structure.problem is set; no text was stored
+  std::int64_t cards_saved = 0;
 };
 
 // The title pass, then, when every card can be read, the text pass. A card that cannot be read
-// stops the import before any text is stored. Throws FileError when the Cardfile or the record
-// store fails.
-StructureImportOutcome RunStructureImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context);
-// The same on a Cardfile already read, e.g. from a stream.
+// stops the import before any text is stored. Throws FileError when the record store fails.
 StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context);
-
-// "Card 3 "Insurance" cannot be read: its text runs past the end of the file", with the title's
-// bytes as they stand; the caller decodes the whole for display.
-std::string DescribeCardProblem(const CardProblem& problem);
 
 }  // namespace pandrel

@@ -5,11 +5,34 @@
 #include <string>
 #include <string_view>
 
-#include "pandrel/card_record_writer.h"
+#include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
+#include "pandrel/import_events.h"
 
 namespace pandrel {
+
+// Where a running import puts its records, shows its effects, has its doubtful runs judged and
+// pauses; and its own count of the texts saved, which is also the record number of the latest.
+struct ImportContext {
+  ImportContext(RecordStore& store, ImportEvents& import_events, RunJudge& run_judge,
+                ImportPulse& import_pulse)
+      : records(store), events(import_events), judge(run_judge), pulse(import_pulse) {}
+  // For one object that is all three.
+  template <typename Surroundings>
+  ImportContext(RecordStore& store, Surroundings& all) : ImportContext(store, all, all, all) {}
+
+  RecordStore& records;
+  ImportEvents& events;
+  RunJudge& judge;
+  ImportPulse& pulse;
+  std::int64_t cards_saved = 0;
+};
+
+// Saves a text into the next record, beside its title, and raises RecordWritten and, for a text
+// of more than a record's field, TextCut. Returns the record's number. Throws FileError.
+std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
+                          std::int64_t text_length);
 
 // Where a Cardfile format keeps its card count and its index.
 struct CardfileLayout {
@@ -34,7 +57,6 @@ TitlePassResult ImportTitles(const Cardfile& cardfile, ImportContext& context,
 
 struct AutomaticTextPassResult {
   std::int64_t TextsFound = 0;
-  std::string collected_display;  // the record blocks of every text found, in order
 };
 
 // The automatic import's text pass: a text is found by the low byte of its length.
@@ -47,7 +69,6 @@ bool HasUnreadableCardBlock(const Cardfile& cardfile, std::int64_t card_count);
 
 struct ManualScanResult {
   std::int64_t RunsAccepted = 0;
-  std::string collected_display;
 };
 
 // The manual import's byte scan: runs between zero bytes, long ones taken, short ones dropped,
@@ -55,10 +76,6 @@ struct ManualScanResult {
 ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
                                ImportContext& context);
 
-// The texts the passes show, byte for byte.
-std::string AutomaticRecordBlock(std::int64_t record_number, std::string_view text);
-std::string ManualRecordBlock(std::int64_t record_number, std::string_view run);
-RunQuestion MakeRunQuestion(std::string_view run, std::int64_t closing_position);
 std::string_view TrimSpaces(std::string_view text);
 
 // Every import starts clean: no count and no record left from earlier work, so its texts land
@@ -69,24 +86,29 @@ Cardfile ClearAndLoad(const std::filesystem::path& cardfile_path, ImportContext&
 void StartImport(const Cardfile& cardfile, ImportContext& context);
 
 // A whole import as the buttons run it between their preparation and their completion: a fresh
-// record store and count, the title pass and the text pass. Throws FileError when the Cardfile
-// or the record store fails.
+// record store and count, the title pass and the text pass. Throws FileError when the record
+// store fails.
 struct AutomaticImportOutcome {
   TitlePassResult titles;
   AutomaticTextPassResult texts;
   bool succeeded = false;  // every card's text read, and only those
+  std::int64_t cards_saved = 0;
 };
-AutomaticImportOutcome RunAutomaticImport(const std::filesystem::path& cardfile_path,
-                                          ImportContext& context);
-// The same on a Cardfile already read, e.g. from a stream.
 AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context);
 
 struct ManualImportOutcome {
   TitlePassResult titles;
   ManualScanResult runs;
+  std::int64_t cards_saved = 0;
 };
-ManualImportOutcome RunManualImport(const std::filesystem::path& cardfile_path,
-                                    ImportContext& context);
 ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context);
+
+// Any of the imports on a file, as the buttons run it: cleared before the Cardfile is read, so
+// that a file that cannot be read leaves no records of earlier work. Throws FileError.
+template <typename Outcome>
+Outcome ImportFile(Outcome (&run)(const Cardfile&, ImportContext&),
+                   const std::filesystem::path& cardfile_path, ImportContext& context) {
+  return run(ClearAndLoad(cardfile_path, context), context);
+}
 
 }  // namespace pandrel

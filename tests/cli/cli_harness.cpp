@@ -27,15 +27,15 @@ extern char** environ;
 namespace pandrel::testing {
 namespace {
 
-class FixedAnswerView final : public ImportView {
+class FixedAnswerView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   explicit FixedAnswerView(Answer answer) : answer_(answer) {}
   void TitleListed(std::string_view) override {}
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion&) override { return answer_; }
+  void RecordWritten(RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun&) override { return answer_; }
 
  private:
   Answer answer_;
@@ -140,16 +140,15 @@ WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::Im
                                   Answer answer) {
   TempFolder folder;
   ScratchRecordFile scratch(folder.path() / "pandrel.tmp");
-  ImportState state;
   FixedAnswerView view(answer);
-  ImportContext context{scratch, state, view};
+  ImportContext context(scratch, view);
   WindowsImport result;
   if (mode == cli::ImportMode::Automatic) {
-    result.succeeded = RunAutomaticImport(cardfile, context).succeeded;
+    result.succeeded = ImportFile(RunAutomaticImport, cardfile, context).succeeded;
   } else if (mode == cli::ImportMode::Structure) {
-    result.succeeded = RunStructureImport(cardfile, context).succeeded;
+    result.succeeded = ImportFile(RunStructureImport, cardfile, context).succeeded;
   } else {
-    RunManualImport(cardfile, context);
+    ImportFile(RunManualImport, cardfile, context);
     result.succeeded = true;
   }
   if (!result.succeeded) return result;

@@ -12,7 +12,7 @@
 
 #include "crd2pandrel/conversion.h"
 #include "fault_fixtures.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
 
 namespace pandrel::testing {
 

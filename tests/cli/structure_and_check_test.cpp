@@ -9,6 +9,7 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "pandrel/card_record_writer.h"
 #include "table_rows.h"
 
 namespace pandrel::testing {

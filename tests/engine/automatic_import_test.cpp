@@ -38,10 +38,10 @@ TEST(AutomaticImport, TwoCardsGiveTheirBlocksRecordsAndEventsInOrder) {
       harness.Automatic(CardfileBuilder().Card("First", "one").Card("Second", "two").Build());
 
   EXPECT_TRUE(outcome.succeeded);
-  EXPECT_EQ(outcome.texts.collected_display,
+  EXPECT_EQ(harness.view.CollectedBlocks(),
             "Record  1\r\n------------------\r\none\r\n\r\n"
             "Record  2\r\n------------------\r\ntwo\r\n\r\n");
-  EXPECT_EQ(std::to_string(harness.state.CardsSaved) + " Cards", "2 Cards");
+  EXPECT_EQ(std::to_string(outcome.cards_saved) + " Cards", "2 Cards");
   EXPECT_EQ(harness.Records(), CompleteRecord("First", "sri") + CompleteRecord("Second", "x{s"));
   const std::vector<ViewEvent> texts(harness.view.events.begin() + 8, harness.view.events.end());
   EXPECT_EQ(texts, (std::vector{ViewEvent::Caption("Getting Record 1"), ViewEvent::Progress(2, 0),
@@ -73,9 +73,9 @@ TEST_P(AutomaticTexts, AreFoundByTheLowByteOfTheirLength) {
   for (std::size_t i = 0; i < GetParam().texts.size(); ++i) {
     display += AutomaticBlock(static_cast<std::int64_t>(i) + 1, GetParam().texts[i]);
   }
-  EXPECT_EQ(outcome.texts.collected_display, display);
+  EXPECT_EQ(harness.view.CollectedBlocks(), display);
   EXPECT_EQ(outcome.texts.TextsFound, static_cast<std::int64_t>(GetParam().texts.size()));
-  EXPECT_EQ(harness.state.CardsSaved, outcome.texts.TextsFound);
+  EXPECT_EQ(outcome.cards_saved, outcome.texts.TextsFound);
   EXPECT_EQ(outcome.succeeded, GetParam().succeeded);
 }
 
@@ -192,7 +192,7 @@ TEST(AutomaticImport, APictureFailsTheImportThoughTheCountsAgree) {
   // The second text is found after the first was misread.
   const auto path = harness.folder.Write(
       "pictures.crd", CardfileBuilder().Card(picture).Card("Map", "Route to the office").Build());
-  const auto outcome = RunAutomaticImport(path, harness.context);
+  const auto outcome = ImportFile(RunAutomaticImport, path, harness.context);
   EXPECT_EQ(outcome.texts.TextsFound, outcome.titles.CardCount);
   EXPECT_FALSE(outcome.succeeded);
 }
@@ -201,7 +201,7 @@ TEST(AutomaticImport, AMissingCardfileThrowsFileErrorNamingIt) {
   ImportHarness harness;
   const auto missing = harness.folder.path() / "gone.crd";
   try {
-    RunAutomaticImport(missing, harness.context);
+    ImportFile(RunAutomaticImport, missing, harness.context);
     FAIL() << "no FileError";
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), missing);

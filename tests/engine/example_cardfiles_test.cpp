@@ -33,19 +33,22 @@ TEST_P(Example, ImportsAsItsTableStates) {
 
   // Import reads the object format by its structure.
   ImportHarness automatic;
+  std::int64_t saved = 0;
   if (format == CardfileFormat::Rrg) {
-    const auto outcome = RunStructureImport(path_, automatic.context);
+    const auto outcome = ImportFile(RunStructureImport, path_, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+    saved = outcome.cards_saved;
   } else {
-    const auto outcome = RunAutomaticImport(path_, automatic.context);
+    const auto outcome = ImportFile(RunAutomaticImport, path_, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
+    saved = outcome.cards_saved;
   }
-  EXPECT_EQ(automatic.state.CardsSaved, example.texts_saved);
+  EXPECT_EQ(saved, example.texts_saved);
 
   ImportHarness manual;
-  const auto scan = RunManualImport(path_, manual.context);
+  const auto scan = ImportFile(RunManualImport, path_, manual.context);
   EXPECT_EQ(scan.runs.RunsAccepted, example.runs_taken);
   EXPECT_EQ(manual.view.questions.size(), example.questions);
 }

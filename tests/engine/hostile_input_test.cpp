@@ -47,8 +47,9 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
   switch (input.outcome) {
     case BadInputOutcome::Unreadable: {
       const std::vector<std::function<void()>> reads = {
-          [&] { CheckCardfileSignature(path); }, [&] { RunAutomaticImport(path, harness.context); },
-          [&] { RunManualImport(path, harness.context); }};
+          [&] { CheckCardfileSignature(path); },
+          [&] { ImportFile(RunAutomaticImport, path, harness.context); },
+          [&] { ImportFile(RunManualImport, path, harness.context); }};
       for (const auto& read : reads) {
         try {
           read();
@@ -66,7 +67,8 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       break;
     case BadInputOutcome::Imports: {
       ASSERT_TRUE(CheckCardfileSignature(path));
-      const AutomaticImportOutcome automatic = RunAutomaticImport(path, harness.context);
+      const AutomaticImportOutcome automatic =
+          ImportFile(RunAutomaticImport, path, harness.context);
       EXPECT_EQ(harness.Records().size() % 332, 0u);
       if (input.automatic_succeeds) {
         EXPECT_EQ(automatic.succeeded, *input.automatic_succeeds);
@@ -76,7 +78,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       }
 
       harness.view.events.clear();
-      const ManualImportOutcome manual = RunManualImport(path, harness.context);
+      const ManualImportOutcome manual = ImportFile(RunManualImport, path, harness.context);
       EXPECT_EQ(harness.Records().size(),
                 332 * static_cast<std::size_t>(
                           std::max(manual.titles.CardCount, manual.runs.RunsAccepted)));
@@ -128,7 +130,7 @@ TEST(DamagedIndex, TheLastTitleIsListedUpTo32767Characters) {
 }
 
 // Counts what the title pass lists without keeping it.
-class ListedBytes final : public ImportView {
+class ListedBytes final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   std::size_t titles = 0;
   std::size_t bytes = 0;
@@ -139,11 +141,11 @@ class ListedBytes final : public ImportView {
     bytes += title.size();
     longest = std::max(longest, title.size());
   }
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  Answer AskAboutRun(const RunQuestion&) override { return Answer::Cancel; }
+  void RecordWritten(RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  Answer JudgeRun(const DoubtfulRun&) override { return Answer::Cancel; }
 };
 
 TEST(DamagedIndex, AFullIndexOfRunOnTitlesTakesTimeAndMemoryInProportionToTheFile) {
@@ -151,9 +153,8 @@ TEST(DamagedIndex, AFullIndexOfRunOnTitlesTakesTimeAndMemoryInProportionToTheFil
   // full would be 111 GB of text, and searching each for its end as many bytes again.
   const std::string bytes = RunOnIndex(65535, 52 * 65535 + 1000);
   MemoryRecordStore records;
-  ImportState state;
   ListedBytes view;
-  ImportContext context{records, state, view};
+  ImportContext context(records, view);
 
   const auto start = std::chrono::steady_clock::now();
   const TitlePassResult result = ImportTitles(FromText(bytes), context);
@@ -180,10 +181,11 @@ TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
   const std::string run = bytes.substr(start);
   const std::string block = testing::ManualBlock(1, run.substr(0, 32767));
   EXPECT_EQ(harness.view.Texts(Kind::Block), std::vector{block});
-  EXPECT_EQ(outcome.runs.collected_display, block);
+  EXPECT_EQ(harness.view.CollectedBlocks(), block);
   EXPECT_EQ(harness.Records(), CompleteRecord("Huge", EncodeText(run.substr(0, 300))));
   // Cut as every run is, with its closing zero byte counted.
   EXPECT_EQ(harness.view.cuts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 40001}}));
+  EXPECT_EQ(outcome.cards_saved, 1);
 }
 
 TEST(HugeRun, OfLeadingSpacesKeepsWhatFollowsThemAndItsClosingZero) {
@@ -230,9 +232,8 @@ TEST(TextAtTheEnd, EveryLengthFromZeroTo65535EndsAsItsLengthSays) {
     const std::string_view text = std::string_view(letters).substr(0, n);
 
     MemoryRecordStore records;
-    ImportState state;
     ListedBytes view;  // answers Cancel
-    ImportContext context{records, state, view};
+    ImportContext context(records, view);
     const TitlePassResult titles = ImportTitles(cardfile, context);
     const AutomaticTextPassResult found = ImportCardTexts(cardfile, titles, context);
     const bool readable = n >= 1 && n <= 255;
@@ -244,8 +245,7 @@ TEST(TextAtTheEnd, EveryLengthFromZeroTo65535EndsAsItsLengthSays) {
     }
 
     MemoryRecordStore manual_records;
-    ImportState manual_state;
-    ImportContext manual{manual_records, manual_state, view};
+    ImportContext manual(manual_records, view);
     ScanCardTexts(cardfile, ImportTitles(cardfile, manual), manual);
     const std::string lead = high == 0  ? ""
                              : low == 0 ? std::string(1, high)
@@ -259,7 +259,7 @@ TEST(TextAtTheEnd, EveryLengthFromZeroTo65535EndsAsItsLengthSays) {
     const std::string expected =
         run_length > 5 ? CompleteRecord("Last", EncodeText(stored)) : title_record;
     if (manual_records.bytes() != expected) {
-      ADD_FAILURE() << "manual import: " << manual_state.CardsSaved << " records";
+      ADD_FAILURE() << "manual import: " << manual.cards_saved << " records";
       break;
     }
   }

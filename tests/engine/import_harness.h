@@ -1,7 +1,7 @@
 #pragma once
 
 // One import's surroundings for a test: a folder of its own with the Cardfile and the scratch
-// file, a fresh count and a recording view.
+// file, and a recording view.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,6 @@
 
 #include "cardfile_builder.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 #include "recording_view.h"
@@ -20,21 +19,23 @@ namespace pandrel::testing {
 struct ImportHarness {
   TempFolder folder;
   ScratchRecordFile records{folder.path() / "pandrel.tmp"};
-  ImportState state;
   RecordingView view;
-  ImportContext context{records, state, view};
+  ImportContext context{records, view};
 
   std::filesystem::path WriteCardfile(std::string_view bytes) const {
     return folder.Write("cards.crd", bytes);
   }
   AutomaticImportOutcome Automatic(std::string_view cardfile) {
-    return RunAutomaticImport(WriteCardfile(cardfile), context);
+    view.blocks = RecordingView::Blocks::Automatic;
+    return ImportFile(RunAutomaticImport, WriteCardfile(cardfile), context);
   }
   ManualImportOutcome Manual(std::string_view cardfile) {
-    return RunManualImport(WriteCardfile(cardfile), context);
+    view.blocks = RecordingView::Blocks::Manual;
+    return ImportFile(RunManualImport, WriteCardfile(cardfile), context);
   }
   StructureImportOutcome Structure(std::string_view cardfile) {
-    return RunStructureImport(WriteCardfile(cardfile), context);
+    view.blocks = RecordingView::Blocks::Automatic;
+    return ImportFile(RunStructureImport, WriteCardfile(cardfile), context);
   }
   // The scratch file's bytes; empty when there is none.
   std::string Records() const {

@@ -34,7 +34,7 @@ TEST(ManualImport, AlphaBetaGammaAnsweredYesShowsAndAsksExactly) {
   const auto outcome = harness.Manual(AlphaBetaGamma());
 
   ASSERT_EQ(harness.view.questions.size(), 1u) << "the final run x, closed at 192, is dropped";
-  const RunQuestion& question = harness.view.questions[0];
+  const messages::RunQuestion& question = harness.view.questions[0];
   EXPECT_EQ(question.title, "Pandrel Manual Import: byte  187");
   EXPECT_EQ(question.text,
             "Is the follwing text a valid record\r\rStarting here>abcd\0<Ending here"s);
@@ -42,14 +42,14 @@ TEST(ManualImport, AlphaBetaGammaAnsweredYesShowsAndAsksExactly) {
 
   const std::string first = "\r\nRecord  1\r\n--------------\r\none two three\0\r\n\r\n\r\n"s;
   const std::string second = "\r\nRecord  2\r\n--------------\r\nabcd\0\r\n\r\n\r\n"s;
-  EXPECT_EQ(outcome.runs.collected_display, first + second);
+  EXPECT_EQ(harness.view.CollectedBlocks(), first + second);
   const std::vector<ViewEvent> scan(harness.view.events.begin() + 12, harness.view.events.end());
   EXPECT_EQ(scan, (std::vector{ViewEvent::Block(first), ViewEvent::Caption("Getting Record 1"),
                                ViewEvent::Progress(3, 1), ViewEvent::Pulse(),
                                ViewEvent::Question(question.text), ViewEvent::Block(second),
                                ViewEvent::Caption("Getting Record 2"), ViewEvent::Progress(3, 2),
                                ViewEvent::Pulse()}));
-  EXPECT_EQ(std::to_string(harness.state.CardsSaved) + " Cards", "2 Cards");
+  EXPECT_EQ(std::to_string(outcome.cards_saved) + " Cards", "2 Cards");
 }
 
 class AlphaBetaGammaAnswer : public ::testing::TestWithParam<Answer> {};
@@ -63,7 +63,7 @@ TEST_P(AlphaBetaGammaAnswer, DecidesTheDoubtfulRun) {
   EXPECT_EQ(outcome.titles.ScanPosition, 127);
   EXPECT_EQ(harness.view.questions.size(), 1u);
   EXPECT_EQ(outcome.runs.RunsAccepted, yes ? 2 : 1);
-  EXPECT_EQ(harness.state.CardsSaved, yes ? 2 : 1);
+  EXPECT_EQ(outcome.cards_saved, yes ? 2 : 1);
   const std::string record1 = CompleteRecord("Alpha", EncodeText("one two three\0"s));
   EXPECT_EQ(harness.Records(),
             yes ? record1 + CompleteRecord("Beta", EncodeText("abcd\0"s)) + TitleRecord("Gamma")
@@ -92,9 +92,9 @@ TEST_P(Scan, TakesAsksAndDropsRuns) {
   for (std::size_t i = 0; i < GetParam().taken.size(); ++i) {
     display += ManualBlock(static_cast<std::int64_t>(i) + 1, GetParam().taken[i]);
   }
-  EXPECT_EQ(outcome.runs.collected_display, display);
+  EXPECT_EQ(harness.view.CollectedBlocks(), display);
   EXPECT_EQ(outcome.runs.RunsAccepted, static_cast<std::int64_t>(GetParam().taken.size()));
-  EXPECT_EQ(harness.state.CardsSaved, outcome.runs.RunsAccepted);
+  EXPECT_EQ(outcome.cards_saved, outcome.runs.RunsAccepted);
   std::vector<std::int64_t> asked;
   for (const auto& question : harness.view.questions) asked.push_back(question.position);
   EXPECT_EQ(asked, GetParam().asked);
@@ -219,23 +219,27 @@ TEST(ManualImport, AnEmptyCardMovesTheNextTextUpBesideItsTitle) {
                                    TitleRecord("C"));
 }
 
-// Both imports start with CardsSaved 0 and an empty record store.
+// Both imports start with a count of 0 and an empty record store.
 class CleanStart : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CleanStart, DropsStaleRecordsAndResetsTheCount) {
   ImportHarness harness;
   for (std::int64_t record = 1; record <= 4; ++record) {
-    SaveTitleToFile(harness.context, record, "Stale");
+    SaveTitleToFile(harness.records, record, "Stale");
   }
-  harness.state.CardsSaved = 9;
+  harness.context.cards_saved = 9;
   const std::string cardfile =
       CardfileBuilder().Card("A", "one two three").Card("B", "four five six").Build();
+  std::int64_t saved = 0;
   if (GetParam()) {
-    EXPECT_TRUE(harness.Automatic(cardfile).succeeded);
+    const auto outcome = harness.Automatic(cardfile);
+    EXPECT_TRUE(outcome.succeeded);
+    saved = outcome.cards_saved;
   } else {
-    harness.Manual(cardfile);
+    saved = harness.Manual(cardfile).cards_saved;
   }
-  EXPECT_EQ(harness.state.CardsSaved, 2);
+  EXPECT_EQ(saved, 2);
+  EXPECT_EQ(harness.context.cards_saved, 2);
   const std::string end = GetParam() ? "" : "\0"s;  // the manual import keeps the zero byte
   EXPECT_EQ(harness.Records(), CompleteRecord("A", EncodeText("one two three" + end)) +
                                    CompleteRecord("B", EncodeText("four five six" + end)));

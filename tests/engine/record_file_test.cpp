@@ -70,9 +70,11 @@ class RecordFormat : public ::testing::TestWithParam<Store> {
     return bytes;
   }
   void Title(std::int64_t record, std::string_view title) {
-    SaveTitleToFile(context_, record, title);
+    SaveTitleToFile(context_.records, record, title);
   }
-  void Text(std::string_view text) { SaveContentsToFile(context_, text); }
+  void Text(std::string_view text) {
+    SaveCardText(context_, text, static_cast<std::int64_t>(text.size()));
+  }
 
  private:
   TempFolder folder_;
@@ -80,9 +82,8 @@ class RecordFormat : public ::testing::TestWithParam<Store> {
   MemoryRecordStore memory_;
   int writer_fd_;
   RecordFileWriter writer_{writer_fd_, folder_.path() / "out.pandrel", 2 * 332};
-  ImportState state_;
   RecordingView view_;
-  ImportContext context_{store(), state_, view_};
+  ImportContext context_{store(), view_};
 };
 
 TEST_P(RecordFormat, TitleRecordsArePaddedWithSpacesCutAt32AndHoldZeroContents) {
@@ -170,39 +171,35 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   on_disk.Automatic(cardfile);
 
   MemoryRecordStore memory;
-  ImportState state;
   RecordingView view;
-  ImportContext context{memory, state, view};
-  RunAutomaticImport(on_disk.WriteCardfile(cardfile), context);
+  ImportContext context(memory, view);
+  ImportFile(RunAutomaticImport, on_disk.WriteCardfile(cardfile), context);
 
   EXPECT_EQ(on_disk.Records().size(), 3 * 332u);
   EXPECT_EQ(memory.bytes(), on_disk.Records());
   EXPECT_EQ(view.events, on_disk.view.events);
 }
 
-// The command's kind of view: nothing shows record blocks, so the passes build none.
-class WithoutRecordDisplay final : public ImportView {
+// The command's kind of view: nothing shows record blocks, so none is built.
+class WithoutRecordDisplay final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   RecordingView recorded;
 
   void TitleListed(std::string_view title) override { recorded.TitleListed(title); }
-  void ProgressCaptionChanged(std::string_view caption) override {
-    recorded.ProgressCaptionChanged(caption);
+  void RecordWritten(RecordPart part, std::int64_t record_number) override {
+    recorded.RecordWritten(part, record_number);
   }
-  void RecordBlockShown(std::string_view block) override { recorded.RecordBlockShown(block); }
-  bool ShowsRecordBlocks() const override { return false; }
-  void UpdateProgress(std::int64_t total, std::int64_t current) override {
-    recorded.UpdateProgress(total, current);
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t total, std::int64_t current) override {
+    recorded.ProgressMoved(total, current);
   }
-  void BusyPulse() override { recorded.BusyPulse(); }
-  Answer AskAboutRun(const RunQuestion& question) override {
-    return recorded.AskAboutRun(question);
-  }
+  void Pulse() override { recorded.Pulse(); }
+  Answer JudgeRun(const DoubtfulRun& run) override { return recorded.JudgeRun(run); }
 };
 
 class UnseenBlocks : public ::testing::TestWithParam<bool> {};
 
-TEST_P(UnseenBlocks, AreNeitherBuiltNorCollectedAndTheRecordsStayTheSame) {
+TEST_P(UnseenBlocks, AreNotBuiltAndTheRecordsStayTheSame) {
   const bool manual = GetParam();
   // A text past the titles, a doubtful run (abcd, cancelled) and a short one.
   const std::string cardfile = CardfileBuilder()
@@ -210,21 +207,20 @@ TEST_P(UnseenBlocks, AreNeitherBuiltNorCollectedAndTheRecordsStayTheSame) {
                                    .Card("Long", std::string(300, 'x'))
                                    .Card("Two", "abcd")
                                    .Build();
+  // The count of texts saved.
   const auto run = [&](ImportContext& context, const std::filesystem::path& path) {
-    return manual ? RunManualImport(path, context).runs.collected_display
-                  : RunAutomaticImport(path, context).texts.collected_display;
+    return manual ? ImportFile(RunManualImport, path, context).cards_saved
+                  : ImportFile(RunAutomaticImport, path, context).cards_saved;
   };
   testing::ImportHarness shown;
-  const std::string display = run(shown.context, shown.WriteCardfile(cardfile));
+  const std::int64_t shown_saved = run(shown.context, shown.WriteCardfile(cardfile));
 
   MemoryRecordStore memory;
-  ImportState state;
   WithoutRecordDisplay view;
-  ImportContext context{memory, state, view};
-  const std::string unseen = run(context, shown.WriteCardfile(cardfile));
+  ImportContext context(memory, view);
+  const std::int64_t unseen_saved = run(context, shown.WriteCardfile(cardfile));
 
-  ASSERT_FALSE(display.empty());
-  EXPECT_TRUE(unseen.empty());
+  ASSERT_FALSE(shown.view.CollectedBlocks().empty());
   EXPECT_EQ(view.recorded.Count(ViewEvent::Kind::Block), 0u);
   std::vector<ViewEvent> without_blocks;
   for (const ViewEvent& event : shown.view.events) {
@@ -232,7 +228,7 @@ TEST_P(UnseenBlocks, AreNeitherBuiltNorCollectedAndTheRecordsStayTheSame) {
   }
   EXPECT_EQ(view.recorded.events, without_blocks);
   EXPECT_EQ(memory.bytes(), shown.Records());
-  EXPECT_EQ(state.CardsSaved, shown.state.CardsSaved);
+  EXPECT_EQ(unseen_saved, shown_saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Imports, UnseenBlocks, ::testing::Values(false, true),
@@ -253,14 +249,15 @@ TEST(RecordStores, RoomReservedInMemoryHoldsNoRecordYet) {
 
 TEST(Captions, NameTheTitleRecordAndTheTextCountWithoutBlanks) {
   MemoryRecordStore memory;
-  ImportState state;
   RecordingView view;
-  ImportContext context{memory, state, view};
-  SaveTitleToFile(context, 7, "Seven");
+  ImportContext context(memory, view);
+  SaveTitleToFile(memory, 7, "Seven");
+  EXPECT_TRUE(view.events.empty()) << "the passes raise the events, not the record writer";
+  context.events.RecordWritten(RecordPart::Title, 7);
   EXPECT_EQ(view.events, std::vector{ViewEvent::Caption("Getting Title 7")});
-  for (int i = 0; i < 3; ++i) SaveContentsToFile(context, "text");
+  for (int i = 0; i < 3; ++i) SaveCardText(context, "text", 4);
   EXPECT_EQ(view.events.back(), ViewEvent::Caption("Getting Record 3"));
-  EXPECT_EQ(state.CardsSaved, 3);
+  EXPECT_EQ(context.cards_saved, 3);
 }
 
 struct EncodeCase {
@@ -348,16 +345,15 @@ TEST_P(UnwritableScratch, ThrowsFileErrorNamingTheScratchFile) {
   if (folder_in_place) std::filesystem::create_directory(scratch);
   ScratchRecordFile file(scratch);
   file.Clear();
-  ImportState state;
   RecordingView view;
-  ImportContext context{file, state, view};
+  ImportContext context(file, view);
 
   for (const bool title : {true, false}) {
     try {
       if (title) {
-        SaveTitleToFile(context, 1, "Alpha");
+        SaveTitleToFile(file, 1, "Alpha");
       } else {
-        SaveContentsToFile(context, "one");
+        SaveCardText(context, "one", 3);
       }
       ADD_FAILURE() << "no FileError";
     } catch (const FileError& error) {

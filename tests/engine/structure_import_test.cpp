@@ -76,9 +76,9 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
   ImportHarness harness;
   const auto outcome = harness.Structure(EveryKindOfCard());
 
-  ASSERT_TRUE(outcome.succeeded) << DescribeCardProblem(*outcome.structure.problem);
+  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.structure.problem);
   EXPECT_EQ(outcome.structure.format, CardfileFormat::Rrg);
-  EXPECT_EQ(harness.state.CardsSaved, 6);
+  EXPECT_EQ(outcome.cards_saved, 6);
   EXPECT_EQ(harness.Records(), CompleteRecord("Garden", EncodeText("The garden plan")) +
                                    CompleteRecord("House", EncodeText("Linked photo")) +
                                    CompleteRecord("Plain", EncodeText("no object here")) +
@@ -87,7 +87,7 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
                                    CompleteRecord("Long", std::string(300, 'e')));
   EXPECT_EQ(harness.view.Texts(ViewEvent::Kind::Title),
             (std::vector<std::string>{"Garden", "House", "Plain", "Signature", "Blank", "Long"}));
-  EXPECT_EQ(outcome.texts.collected_display,
+  EXPECT_EQ(harness.view.CollectedBlocks(),
             AutomaticBlock(1, "The garden plan") + AutomaticBlock(2, "Linked photo") +
                 AutomaticBlock(3, "no object here") + AutomaticBlock(4, "A static picture") +
                 AutomaticBlock(5, "") + AutomaticBlock(6, std::string(360, 'a')));
@@ -148,7 +148,7 @@ TEST_P(StructurePresentation, IsPassedOverToTheTextAfterIt) {
                                              .Card(ObjectCard("One", "first text", object))
                                              .Card("Two", "second text")
                                              .Build());
-  ASSERT_TRUE(outcome.succeeded) << DescribeCardProblem(*outcome.structure.problem);
+  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.structure.problem);
   EXPECT_EQ(harness.Records(), CompleteRecord("One", EncodeText("first text")) +
                                    CompleteRecord("Two", EncodeText("second text")));
 }
@@ -184,10 +184,10 @@ TEST_P(StructureDamage, NamesTheCardAndStoresNoText) {
   ASSERT_TRUE(outcome.structure.problem.has_value());
   EXPECT_EQ(outcome.structure.problem->number, GetParam().card);
   EXPECT_EQ(outcome.structure.problem->title, GetParam().title);
-  EXPECT_EQ(outcome.structure.problem->reason, GetParam().reason);
+  EXPECT_EQ(messages::CardProblemReasonText(*outcome.structure.problem), GetParam().reason);
   EXPECT_EQ(outcome.structure.card_count, outcome.titles.CardCount) << "both read one count";
   EXPECT_EQ(harness.view.Count(ViewEvent::Kind::Block), 0u);
-  EXPECT_EQ(harness.state.CardsSaved, 0);
+  EXPECT_EQ(outcome.cards_saved, 0);
   // The titles are listed and written as ever; no record holds a text.
   const std::string records = harness.Records();
   for (std::size_t at = 0; at + 332 <= records.size(); at += 332) {
@@ -264,13 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HeaderCutShort", "RRG\0\0\0\0\2"s, 0, "",
                    "its header runs past the end of the file"}),
     RowName());
-
-TEST(StructureImport, ProblemIsDescribedWithNumberTitleAndReason) {
-  EXPECT_EQ(DescribeCardProblem({3, "Insurance", "its text runs past the end of the file"}),
-            "Card 3 \"Insurance\" cannot be read: its text runs past the end of the file");
-  EXPECT_EQ(DescribeCardProblem({2, "", "its text runs past the end of the file"}),
-            "Card 2, which has no title, cannot be read: its text runs past the end of the file");
-}
 
 TEST(StructureImport, ManualImportOfAnObjectCardfileStartsAfterItsLastTitle) {
   // The index lies 4 bytes further on than in MGC: the scan must start past the last title.

@@ -46,7 +46,7 @@ TEST(TitlePass, ListsWritesProgressesAndPulsesCardByCard) {
                          ViewEvent::Title("Gamma"), ViewEvent::Caption("Getting Title 3"),
                          ViewEvent::Progress(3, 3), ViewEvent::Pulse()}));
   EXPECT_EQ(harness.Records(), TitleRecord("Alpha") + TitleRecord("Beta") + TitleRecord("Gamma"));
-  EXPECT_EQ(harness.state.CardsSaved, 0);
+  EXPECT_EQ(harness.context.cards_saved, 0);
 }
 
 class TitleLength : public ::testing::TestWithParam<std::string> {};

@@ -1,7 +1,8 @@
 #pragma once
 
-// An ImportView that records every call in order and answers the manual import's questions from
-// a script, so a test can assert on the whole sequence of visible effects.
+// An import's surroundings that record every event and pulse in order, as the texts a window
+// shows for them, and answer the manual import's questions from a script, so a test can assert
+// on the whole sequence of visible effects.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
+#include "pandrel/messages.h"
 
 namespace pandrel {
 
@@ -63,35 +65,51 @@ struct ViewEvent {
   }
 };
 
-class RecordingView final : public ImportView {
+class RecordingView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
+  // The record blocks a text taken is shown in: the manual import's have their own layout.
+  enum class Blocks { Automatic, Manual };
+
+  Blocks blocks = Blocks::Automatic;
   std::vector<ViewEvent> events;
-  std::vector<RunQuestion> questions;
+  std::vector<messages::RunQuestion> questions;
   std::vector<std::pair<std::int64_t, std::int64_t>> cuts;  // record number, text length
-  // Answers for AskAboutRun, first to last; once they run out every question is cancelled.
+  // Answers for JudgeRun, first to last; once they run out every question is cancelled.
   std::deque<Answer> answers;
 
   void TitleListed(std::string_view title) override { events.push_back(ViewEvent::Title(title)); }
-  void ProgressCaptionChanged(std::string_view caption) override {
-    events.push_back(ViewEvent::Caption(caption));
+  void RecordWritten(RecordPart part, std::int64_t record_number) override {
+    events.push_back(ViewEvent::Caption(messages::ProgressCaption(part, record_number).view()));
   }
-  void RecordBlockShown(std::string_view block) override {
-    events.push_back(ViewEvent::Block(block));
+  void TextTaken(std::int64_t record_number, std::string_view text) override {
+    events.push_back(ViewEvent::Block(blocks == Blocks::Manual
+                                          ? messages::ManualRecordBlock(record_number, text)
+                                          : messages::AutomaticRecordBlock(record_number, text)));
   }
-  void UpdateProgress(std::int64_t total, std::int64_t current) override {
+  void ProgressMoved(std::int64_t total, std::int64_t current) override {
     events.push_back(ViewEvent::Progress(total, current));
   }
-  void BusyPulse() override { events.push_back(ViewEvent::Pulse()); }
+  void Pulse() override { events.push_back(ViewEvent::Pulse()); }
   void TextCut(std::int64_t record_number, std::int64_t length) override {
     cuts.emplace_back(record_number, length);
   }
-  Answer AskAboutRun(const RunQuestion& question) override {
+  Answer JudgeRun(const DoubtfulRun& run) override {
+    messages::RunQuestion question = messages::MakeRunQuestion(run);
     events.push_back(ViewEvent::Question(question.text));
-    questions.push_back(question);
+    questions.push_back(std::move(question));
     if (answers.empty()) return Answer::Cancel;
     const Answer answer = answers.front();
     answers.pop_front();
     return answer;
+  }
+
+  // Every record block shown, one after the other: what a window's record display collects.
+  std::string CollectedBlocks() const {
+    std::string collected;
+    for (const auto& event : events) {
+      if (event.kind == ViewEvent::Kind::Block) collected += event.text;
+    }
+    return collected;
   }
 
   // The recorded events of one kind: their texts, or (total, current) for progress.

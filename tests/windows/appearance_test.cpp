@@ -400,7 +400,8 @@ struct BoxCase {
 };
 
 std::vector<BoxCase> TheProgramsMessageBoxes() {
-  const pandrel::RunQuestion question = pandrel::MakeRunQuestion(std::string("Grill\0", 6), 187);
+  const std::string run("Grill\0", 6);
+  const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion({run, 187, 6});
   const pandrel::CodePage western = *pandrel::CodePage::Named("1252");
   return {
       {"not_a_cardfile", FromProgramText(pandrel::messages::kNotACardfile), 64,

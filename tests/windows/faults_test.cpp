@@ -455,7 +455,9 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
   }
   EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
   EXPECT_TRUE(IsLoaded<PandrelImport>());
-  EXPECT_EQ(program().import_state.CardsSaved, 40);
+  ASSERT_NE(program().Loaded<PandrelImport>(), nullptr);
+  EXPECT_EQ(Control<forms::Label>(program().Loaded<PandrelImport>(), "lblGettingRecord")->Caption(),
+            "40 Cards");
 
   if (GetParam() == SaveFault::ScratchGone) return;
   // The user can choose another place and save the whole file after all.
@@ -504,7 +506,7 @@ TEST_F(WindowsTest, AMegabyteWordIsShownWithoutStallingTheManualImport) {
 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
-            Shown(pandrel::ManualRecordBlock(1, std::string(32767, 'x'))));
+            Shown(pandrel::messages::ManualRecordBlock(1, std::string(32767, 'x'))));
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(ReadFile(Scratch()).size(), 332u);
 }

@@ -2,6 +2,7 @@
 // their structure, and a card it cannot read leaves the manual import to the user.
 
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -33,10 +34,10 @@ TEST_F(WindowsTest, ObjectCardfileImportsByItsStructureAndBlinksSaveAs) {
   ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 4);
   EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(2)->text(), "Signature");
   EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
-            Shown(pandrel::AutomaticRecordBlock(1, "The garden plan") +
-                  pandrel::AutomaticRecordBlock(2, "Linked photo") +
-                  pandrel::AutomaticRecordBlock(3, std::string(310, 's')) +
-                  pandrel::AutomaticRecordBlock(4, "")));
+            Shown(pandrel::messages::AutomaticRecordBlock(1, "The garden plan") +
+                  pandrel::messages::AutomaticRecordBlock(2, "Linked photo") +
+                  pandrel::messages::AutomaticRecordBlock(3, std::string(310, 's')) +
+                  pandrel::messages::AutomaticRecordBlock(4, "")));
   EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "objects.crd Imported");
   EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "4 Cards");
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());

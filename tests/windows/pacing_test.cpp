@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -114,7 +115,7 @@ TEST(RecordDisplayText, ShowsAndReadsBackAsOneParagraphPerLine) {
   const auto blocks = [](int records) {
     std::string text;
     for (int n = 1; n <= records; ++n) {
-      text += pandrel::AutomaticRecordBlock(n, "line\r\n\r\nlone\rcr\nlf \x80\0end"s);
+      text += pandrel::messages::AutomaticRecordBlock(n, "line\r\n\r\nlone\rcr\nlf \x80\0end"s);
     }
     return text;
   };

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -66,9 +67,9 @@ TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
   ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 2);
   EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), "Alpha");
   EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(1)->text(), "Beta");
-  EXPECT_EQ(
-      Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
-      Shown(pandrel::AutomaticRecordBlock(1, "one") + pandrel::AutomaticRecordBlock(2, "two")));
+  EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),
+            Shown(pandrel::messages::AutomaticRecordBlock(1, "one") +
+                  pandrel::messages::AutomaticRecordBlock(2, "two")));
   EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "cards.crd Imported");
   EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "2 Cards");
   EXPECT_EQ(Control<forms::Label>(manager, "lblYellow")->Caption(), "Getting Record 2");
@@ -191,13 +192,16 @@ TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile
   ASSERT_TRUE(std::filesystem::exists(Scratch()));
   Click(manager, "cmdCancel");
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
   EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
   EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
   EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "File to Import: two.crd");
   EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
   EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+
+  // The next import counts from nothing.
+  Click(manager, "cmdImport");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "2 Cards");
 }
 
 // Cancel and Back forget the import whatever became of the scratch file; only one that is still
@@ -232,7 +236,6 @@ TEST_F(WindowsTest, CancelAndBackForgetTheImportWhateverBecameOfTheScratchFile) 
     } else {
       EXPECT_EQ(boxes_.shown().size(), boxes_before) << "nothing to tell";
     }
-    EXPECT_EQ(program().import_state.CardsSaved, 0);
     if (std::string(row.button) == "cmdCancel") {
       // As after a Cancel that deleted the file.
       EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
@@ -265,7 +268,6 @@ TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "pandrel.tmp"));
   EXPECT_TRUE(std::filesystem::exists(folder().path() / "pandrel.tmp.bak"));
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
   EXPECT_EQ(Control<forms::FileList>(FileOpen(), "File1")->FileName(), "two.crd");
 
@@ -276,6 +278,9 @@ TEST_F(WindowsTest, BackReturnsToTheSelectionAndDeletesOnlyTheScratchFile) {
             "File to Import: two.crd");
   EXPECT_EQ(Control<QPlainTextEdit>(Manager(), "txtFileContents")->width(),
             forms::TwipsToPixels(3555));
+  Click(Manager(), "cmdImport");
+  EXPECT_EQ(Control<forms::Label>(Manager(), "lblGettingRecord")->Caption(), "2 Cards")
+      << "the count starts afresh";
 }
 
 TEST_F(WindowsTest, UnloadDeletesALeftoverScratchFile) {

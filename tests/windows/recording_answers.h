@@ -7,23 +7,25 @@
 
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
+#include "pandrel/import_events.h"
 #include "pandrel/import_passes.h"
-#include "pandrel/import_view.h"
 
 namespace windows::testing {
 
 // An engine view that shows nothing and answers questions from a list, then Cancel.
-class AnsweringView final : public pandrel::ImportView {
+class AnsweringView final : public pandrel::ImportEvents,
+                            public pandrel::RunJudge,
+                            public pandrel::ImportPulse {
  public:
   explicit AnsweringView(std::vector<pandrel::Answer> answers)
       : answers_(answers.begin(), answers.end()) {}
 
   void TitleListed(std::string_view) override {}
-  void ProgressCaptionChanged(std::string_view) override {}
-  void RecordBlockShown(std::string_view) override {}
-  void UpdateProgress(std::int64_t, std::int64_t) override {}
-  void BusyPulse() override {}
-  pandrel::Answer AskAboutRun(const pandrel::RunQuestion&) override {
+  void RecordWritten(pandrel::RecordPart, std::int64_t) override {}
+  void TextTaken(std::int64_t, std::string_view) override {}
+  void ProgressMoved(std::int64_t, std::int64_t) override {}
+  void Pulse() override {}
+  pandrel::Answer JudgeRun(const pandrel::DoubtfulRun&) override {
     if (answers_.empty()) return pandrel::Answer::Cancel;
     const pandrel::Answer answer = answers_.front();
     answers_.pop_front();
@@ -39,13 +41,12 @@ class AnsweringView final : public pandrel::ImportView {
 inline std::string EngineRecords(const std::filesystem::path& cardfile, bool manual,
                                  std::vector<pandrel::Answer> answers) {
   pandrel::MemoryRecordStore store;
-  pandrel::ImportState state;
   AnsweringView view(std::move(answers));
-  pandrel::ImportContext context{store, state, view};
+  pandrel::ImportContext context(store, view);
   if (manual) {
-    pandrel::RunManualImport(cardfile, context);
+    pandrel::ImportFile(pandrel::RunManualImport, cardfile, context);
   } else {
-    pandrel::RunAutomaticImport(cardfile, context);
+    pandrel::ImportFile(pandrel::RunAutomaticImport, cardfile, context);
   }
   return store.bytes();
 }

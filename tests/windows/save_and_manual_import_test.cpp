@@ -6,6 +6,7 @@
 
 #include "fault_fixtures.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
 #include "recording_answers.h"
 #include "small_cardfiles.h"
 #include "windows_fixture.h"
@@ -54,7 +55,6 @@ TEST_F(WindowsTest, TheRoadOfOneCardfileThroughTheManualImportToASavedFile) {
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
   EXPECT_FALSE(IsLoaded<PandrelImport>());
   EXPECT_FALSE(IsLoaded<PandrelImportFileSave>());
-  EXPECT_EQ(program().import_state.CardsSaved, 0);
   EXPECT_FALSE(FileOpen().isHidden());
   EXPECT_EQ(Control<forms::FileList>(FileOpen(), "File1")->FileName(), "blank.crd");
   EXPECT_EQ(boxes_.shown().size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
     EXPECT_FALSE(IsLoaded<PandrelImportFileSave>());
     // Nothing else changes: the import stays, ready to be saved.
     EXPECT_EQ(ReadFile(Scratch()), records_);
-    EXPECT_EQ(program().import_state.CardsSaved, 2);
+    EXPECT_EQ(Control<forms::Label>(manager_, "lblGettingRecord")->Caption(), "2 Cards");
     ASSERT_TRUE(IsLoaded<PandrelImport>());
     EXPECT_TRUE(Control<QPushButton>(manager_, "cmdSave")->isEnabled());
     EXPECT_TRUE(boxes_.shown().empty());
@@ -260,8 +260,9 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   on_pulse_ = nullptr;
 
   // Each run taken is shown alone while the scan goes on, then all of them together.
-  const std::string one = pandrel::ManualRecordBlock(1, std::string("one two three") + '\0');
-  const std::string two = pandrel::ManualRecordBlock(2, std::string("abcd") + '\0');
+  const std::string one =
+      pandrel::messages::ManualRecordBlock(1, std::string("one two three") + '\0');
+  const std::string two = pandrel::messages::ManualRecordBlock(2, std::string("abcd") + '\0');
   EXPECT_EQ(shown_at_pulses, QStringList({Shown(one), Shown(two)}));
   EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(), Shown(one + two));
   ASSERT_EQ(boxes_.shown().size(), 1u);

@@ -6,12 +6,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "pandrel/file_error.h"
-#include "pandrel/import_view.h"
+#include "pandrel/import_events.h"
+
+namespace pandrel {
+struct ImportContext;
+}  // namespace pandrel
 
 namespace windows {
 
@@ -25,7 +30,10 @@ int ProgressWidth(std::int64_t total, std::int64_t current);
 
 // pandrelImport, the import manager: runs both imports, shows titles, record blocks and
 // progress, and leads on to Save As or back to the file selection.
-class PandrelImport final : public forms::Form, public pandrel::ImportView {
+class PandrelImport final : public forms::Form,
+                            public pandrel::ImportEvents,
+                            public pandrel::RunJudge,
+                            public pandrel::ImportPulse {
   Q_OBJECT
 
  public:
@@ -35,7 +43,7 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   // displayed, nothing to save, both imports to be had. The scratch file is the caller's.
   void ForgetImport();
 
-  void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) override;
+  void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec);
 
   // While the pulses run, the window paints once a frame; otherwise on every change.
   bool PacesPaints() const { return pacing_paints_; }
@@ -48,10 +56,14 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
 
  private:
   void TitleListed(std::string_view title) override;
-  void ProgressCaptionChanged(std::string_view caption) override;
-  void RecordBlockShown(std::string_view block) override;
-  void BusyPulse() override;
-  pandrel::Answer AskAboutRun(const pandrel::RunQuestion& question) override;
+  void RecordWritten(pandrel::RecordPart part, std::int64_t record_number) override;
+  void TextTaken(std::int64_t record_number, std::string_view text) override;
+  void ProgressMoved(std::int64_t total, std::int64_t current) override;
+  void Pulse() override;
+  pandrel::Answer JudgeRun(const pandrel::DoubtfulRun& run) override;
+  void ProgressCaptionChanged(std::string_view caption);
+  void RecordBlockShown(std::string_view block);
+  void BusyPulse();
 
   void BuildControls();
   void Load();
@@ -61,7 +73,9 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   void BackClick();
   void SaveAsClick();
   void Blink();
-  void ShowImportError(const std::exception& error);
+  // Runs an import on the scratch file; false when it stopped, which it has shown.
+  bool RunImport(const std::function<void(pandrel::ImportContext&)>& import);
+  void ShowImportError(const QString& reason);
   // Cancel and Back could not delete the scratch file: the user hears which and why, unless it
   // was not there.
   void ReportScratchFileKept(const pandrel::FileError& error);
@@ -99,6 +113,10 @@ class PandrelImport final : public forms::Form, public pandrel::ImportView {
   QElapsedTimer last_frame_;  // when a pulse last painted the window
   bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
+  // The blocks of the running import, for the completion's record display; the manual import's
+  // blocks are laid out in their own way.
+  bool manual_blocks_ = false;
+  std::string collected_blocks_;
 };
 
 }  // namespace windows

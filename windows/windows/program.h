@@ -8,7 +8,6 @@
 #include "forms/form.h"
 #include "pandrel/code_page.h"
 #include "pandrel/import_session.h"
-#include "pandrel/import_view.h"
 #include "pandrel/working_directory.h"
 
 namespace windows {
@@ -30,8 +29,6 @@ class Program : public QObject {
                        pandrel::PlatformWorkingDirectoryTable());
   ~Program() override;
 
-  // CardsSaved and whatever else the imports count between the windows.
-  pandrel::ImportState import_state;
   // What the Cardfile's texts are decoded in for the screen: the user's locale's, or the one the
   // command line names.
   pandrel::CodePage code_page = pandrel::CodePage::OfUserLocale();
