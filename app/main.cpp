@@ -69,9 +69,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
     return EXIT_SUCCESS;
   }
   if (parser.isSet(version)) {
-    std::printf("pandrel-import %s\n%.*s\n", PANDREL_VERSION,
-                static_cast<int>(pandrel::messages::kLicence.size()),
-                pandrel::messages::kLicence.data());
+    std::fputs(pandrel::messages::VersionText("pandrel-import", PANDREL_VERSION).c_str(), stdout);
     return EXIT_SUCCESS;
   }
   if (parser.isSet(codepage)) {
@@ -79,9 +77,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
     auto page = pandrel::CodePage::Named(name.toStdString());
     if (!page) {
       return usage_error(
-          QStringLiteral("--codepage: unknown code page \"%1\"; the names accepted are "
-                         "%2, also written cp1251 or windows-1251")
-              .arg(name, QString::fromStdString(pandrel::CodePage::KnownNames())));
+          QString::fromStdString(pandrel::messages::UnknownCodePage(name.toStdString())));
     }
     options.code_page = *page;
   }

@@ -512,7 +512,7 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
     streams.out << HelpText(app);
     return Finish(kExitConverted, streams);
   } catch (const CLI::CallForVersion&) {
-    streams.out << "crd2pandrel " PANDREL_VERSION "\n" << messages::kLicence << '\n';
+    streams.out << messages::VersionText("crd2pandrel", PANDREL_VERSION);
     return Finish(kExitConverted, streams);
   } catch (const CLI::ParseError& error) {
     return UsageError(streams, error.what());
@@ -521,9 +521,7 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
   const std::optional<CodePage> code_page =
       app.count("--codepage") == 0 ? CodePage::OfUserLocale() : CodePage::Named(options.codepage);
   if (!code_page) {
-    return UsageError(streams, "--codepage: unknown code page \"" + options.codepage +
-                                   "\"; the names accepted are " + CodePage::KnownNames() +
-                                   ", also written cp1251 or windows-1251");
+    return UsageError(streams, messages::UnknownCodePage(options.codepage));
   }
 
   int exit_code = kExitFailed;

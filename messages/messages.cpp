@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "pandrel/code_page.h"
+
 namespace pandrel::messages {
 namespace {
 
@@ -31,6 +33,25 @@ ProgressCaption::ProgressCaption(RecordPart part, std::int64_t record_number) {
   std::copy(prefix.begin(), prefix.end(), text_);
   const auto end = std::to_chars(text_ + prefix.size(), text_ + sizeof text_, record_number).ptr;
   size_ = static_cast<std::size_t>(end - text_);
+}
+
+std::string VersionText(std::string_view program, std::string_view version) {
+  std::string text(program);
+  text += ' ';
+  text += version;
+  text += '\n';
+  text += kLicence;
+  text += '\n';
+  return text;
+}
+
+std::string UnknownCodePage(std::string_view name) {
+  std::string text = "--codepage: unknown code page \"";
+  text += name;
+  text += "\"; the names accepted are ";
+  text += CodePage::KnownNames();
+  text += ", also written cp1251 or windows-1251";
+  return text;
 }
 
 std::string AutomaticRecordBlock(std::int64_t record_number, std::string_view text) {

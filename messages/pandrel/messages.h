@@ -24,6 +24,10 @@ inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
 // The last line of both programs' --version.
 inline constexpr std::string_view kLicence =
     "MIT License, Copyright (c) 2026 The Pandrel Import Manager developers";
+// Both programs' --version: "crd2pandrel 1.2.0", then the licence, each on its line.
+std::string VersionText(std::string_view program, std::string_view version);
+// Both programs' refusal of a --codepage NAME that names no code page known.
+std::string UnknownCodePage(std::string_view name);
 // The command's refusal of the later Unicode Cardfile, after the file's name.
 inline constexpr std::string_view kUnicodeCardfile =
     "is a DKO Cardfile, the Unicode form of later Cardfile versions, which crd2pandrel does not "
