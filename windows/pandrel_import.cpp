@@ -334,8 +334,10 @@ void PandrelImport::BusyPulse() {
   // A pulse comes every millisecond, and painting this window costs about one: while the pulses
   // run, the window's requests to paint are held back (event) and it is painted and flushed to the
   // screen in the pulse a frame falls due in, with every change since the last one. Timers tick
-  // in every pulse.
+  // in every pulse. The pulse window's millisecond runs from its load, so the frame is painted
+  // within it, as the event loop would paint it, rather than before it.
   pacing_paints_ = true;
+  PandrelBlink& pulse = program_.pandrelBlink.Load();
   if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
@@ -343,7 +345,7 @@ void PandrelImport::BusyPulse() {
     PaintNow();
   }
   title_list_->WaitWithLayout();
-  program_.pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+  pulse.ShowModal(forms::ModalPresentation::WithoutWindow);
 }
 
 bool PandrelImport::event(QEvent* event) {
