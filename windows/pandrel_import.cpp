@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "forms/message_box.h"
 #include "forms/twips.h"
@@ -338,11 +340,16 @@ void PandrelImport::BusyPulse() {
   // within it, as the event loop would paint it, rather than before it.
   pacing_paints_ = true;
   PandrelBlink& pulse = program_.pandrelBlink.Load();
+  const auto due = std::chrono::steady_clock::now() + pulse.Timer1->intervalAsDuration();
   if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
     title_list_->LayOutNow();
     PaintNow();
+    // What the frame left of the millisecond is a fraction of one, and Qt's event loop waits for
+    // a timer in whole milliseconds: it would wait a whole one more. The rest is slept exactly, so
+    // that the loop finds the pulse's timer due.
+    std::this_thread::sleep_until(due);
   }
   title_list_->WaitWithLayout();
   pulse.ShowModal(forms::ModalPresentation::WithoutWindow);
