@@ -141,6 +141,17 @@ class TitleList final : public QListWidget {
     QListWidget::doItemsLayout();
   }
 
+  void paintEvent(QPaintEvent* event) override {
+    // The lines are painted from their layout: one that comes while it waits (the window
+    // exposed) lays them out first.
+    if (layout_due_) {
+      const bool waits = layout_waits_;
+      LayOutNow();
+      layout_waits_ = waits;
+    }
+    QListWidget::paintEvent(event);
+  }
+
   void WaitWithLayout() { layout_waits_ = true; }
   void LayOutNow() {
     layout_waits_ = false;
@@ -153,6 +164,8 @@ class TitleList final : public QListWidget {
     if (only_added) lines->setAttribute(Qt::WA_UpdatesDisabled, true);
     QListWidget::doItemsLayout();
     laid_out_rows_ = count();
+    laid_out_width_ = LineWidth();
+    laid_out_bottom_ = count() == 0 ? 0 : visualItemRect(item(count() - 1)).bottom();
     if (!only_added) return;
     lines->setAttribute(Qt::WA_UpdatesDisabled, false);
     if (lines->size() != size) {
@@ -165,11 +178,37 @@ class TitleList final : public QListWidget {
       lines->update(line);
     }
   }
+  // A layout takes all lines in, and with thousands of them costs more than the frame's painting.
+  // A frame needs none while it would change nothing in sight: the new lines come below those in
+  // view, no title is wider, and the slider is at its shortest at the top, where more lines leave
+  // it. The lines are laid out once their layout shows (LayOutNow).
+  void LayOutForFrame() {
+    if (layout_due_ && LayoutShowsNothingNew()) return;  // and goes on waiting
+    LayOutNow();
+  }
 
  private:
+  bool LayoutShowsNothingNew() {
+    if (laid_out_rows_ == 0 || count() < laid_out_rows_ || !viewport()->updatesEnabled()) {
+      return false;
+    }
+    const auto* bar = qobject_cast<const forms::ScrollBar*>(verticalScrollBar());
+    if (bar == nullptr || !bar->isVisible() || !bar->ShortestAtStart()) return false;
+    // Each new line clears the list's own layout, so the last one's place is kept here.
+    return LineWidth() == laid_out_width_ && laid_out_bottom_ + 1 >= viewport()->height();
+  }
+  int LineWidth() {
+    if (count() == 0) return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return itemDelegate()->sizeHint(option, model()->index(0, 0)).width();
+  }
+
   bool layout_waits_ = false;
   bool layout_due_ = false;
-  int laid_out_rows_ = 0;  // the rows the last layout in LayOutNow took in
+  int laid_out_rows_ = 0;    // the rows the last layout in LayOutNow took in
+  int laid_out_width_ = 0;   // the width of their lines
+  int laid_out_bottom_ = 0;  // and the bottom edge of the last one, in the viewport
 };
 
 int ProgressWidth(std::int64_t total, std::int64_t current) {
@@ -214,6 +253,13 @@ void PandrelImport::BuildControls() {
   // thousands of characters without a space; such a word scrolls sideways instead.
   txtFileContents->setWordWrapMode(QTextOption::WordWrap);
   forms::PlaceTwips(txtFileContents, 2520, 480, 3555, 2415);
+
+  // Both boxes set their scroll bars after every title and record block the pulses show.
+  for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(List1),
+                                   static_cast<QAbstractScrollArea*>(txtFileContents)}) {
+    box->setVerticalScrollBar(new forms::ScrollBar(Qt::Vertical));
+    box->setHorizontalScrollBar(new forms::ScrollBar(Qt::Horizontal));
+  }
 
   Picture2 = Named(new forms::PictureBox(this, forms::PictureBorder::None), "Picture2");
   Picture2->SetBackground(kGrey);
@@ -344,7 +390,7 @@ void PandrelImport::BusyPulse() {
   if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
     last_frame_.start();
     LayOutDisplay();
-    title_list_->LayOutNow();
+    title_list_->LayOutForFrame();
     PaintNow();
     // What the frame left of the millisecond is a fraction of one, and Qt's event loop waits for
     // a timer in whole milliseconds: it would wait a whole one more. The rest is slept exactly, so

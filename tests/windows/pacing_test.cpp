@@ -102,6 +102,23 @@ TEST_F(WindowsTest, EveryTitleLineIsAsWideAsTheWidestTitle) {
       << "the width of a cleared list's titles is forgotten";
 }
 
+TEST_F(WindowsTest, EveryTitleIsInTheListsLayoutOnceTheImportEnds) {
+  // Enough titles for the slider to reach its shortest while the pulses run.
+  CardfileBuilder cards;
+  constexpr int kTitles = 400;
+  for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
+  PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  Click(manager.cmdImport);
+  ASSERT_EQ(manager.List1->count(), kTitles);
+  QScrollBar* bar = manager.List1->verticalScrollBar();
+  const int range = bar->maximum();
+  manager.List1->doItemsLayout();
+  EXPECT_EQ(bar->maximum(), range) << "the list's range was not that of all its titles";
+  bar->setValue(bar->maximum());
+  const QRect last = manager.List1->visualItemRect(manager.List1->item(kTitles - 1));
+  EXPECT_TRUE(manager.List1->viewport()->rect().contains(last)) << "the last title in view";
+}
+
 QImage Drawn(QPlainTextEdit& box) {
   box.resize(240, 400);
   return box.viewport()->grab().toImage();
