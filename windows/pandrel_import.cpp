@@ -142,8 +142,9 @@ class TitleList final : public QListWidget {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    // The lines are painted from their layout: one that comes while it waits (the window
-    // exposed) lays them out first.
+    // The lines are painted from their layout, which each new line clears: a paint that comes
+    // while the layout waits (the window exposed) lays them out first.
+    executeDelayedItemsLayout();  // a layout the list has yet to ask for is due from here
     if (layout_due_) {
       const bool waits = layout_waits_;
       LayOutNow();
