@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <cmath>
 #include <memory>
 
@@ -275,6 +276,38 @@ void PictureBox::ClipChild(QWidget* child) {
   const QRect visible = inside.intersected(place).translated(-place.topLeft());
   // An empty region would clear the mask; one outside the child hides all of it.
   child->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(visible));
+}
+
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {}
+
+ScrollBar::Look ScrollBar::CurrentLook() const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+          option.state, option.sliderValue == option.minimum, option.sliderValue == option.maximum};
+}
+
+bool ScrollBar::ShortestAtStart() const {
+  if (value() != minimum() || minimum() == maximum()) return false;
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect slider =
+      style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  const int shortest = style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, &option, this);
+  return (orientation() == Qt::Vertical ? slider.height() : slider.width()) <= shortest;
+}
+
+void ScrollBar::sliderChange(SliderChange change) {
+  // Everything else that changes the bar's pixels (its size, the mouse over it, the enabled
+  // state, the palette) asks for its own repaint.
+  if (painted_ && *painted_ == CurrentLook()) return;
+  QScrollBar::sliderChange(change);
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+  painted_ = CurrentLook();
+  QScrollBar::paintEvent(event);
 }
 
 }  // namespace forms

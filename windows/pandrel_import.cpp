@@ -80,6 +80,18 @@ class TitleList final : public QListWidget {
     QListWidget::doItemsLayout();
   }
 
+  void paintEvent(QPaintEvent* event) override {
+    // The lines are painted from their layout, which each new line clears: a paint that comes
+    // while the layout waits (the window exposed) lays them out first.
+    executeDelayedItemsLayout();  // a layout the list has yet to ask for is due from here
+    if (layout_due_) {
+      const bool waits = layout_waits_;
+      LayOutNow();
+      layout_waits_ = waits;
+    }
+    QListWidget::paintEvent(event);
+  }
+
   void WaitWithLayout() { layout_waits_ = true; }
   void LayOutNow() {
     layout_waits_ = false;
@@ -92,6 +104,8 @@ class TitleList final : public QListWidget {
     if (only_added) lines->setAttribute(Qt::WA_UpdatesDisabled, true);
     QListWidget::doItemsLayout();
     laid_out_rows_ = count();
+    laid_out_width_ = LineWidth();
+    laid_out_bottom_ = count() == 0 ? 0 : visualItemRect(item(count() - 1)).bottom();
     if (!only_added) return;
     lines->setAttribute(Qt::WA_UpdatesDisabled, false);
     if (lines->size() != size) {
@@ -104,11 +118,37 @@ class TitleList final : public QListWidget {
       lines->update(line);
     }
   }
+  // A layout takes all lines in, and with thousands of them costs more than the frame's painting.
+  // A frame needs none while it would change nothing in sight: the new lines come below those in
+  // view, no title is wider, and the slider is at its shortest at the top, where more lines leave
+  // it. The lines are laid out once their layout shows (LayOutNow).
+  void LayOutForFrame() {
+    if (layout_due_ && LayoutShowsNothingNew()) return;  // and goes on waiting
+    LayOutNow();
+  }
 
  private:
+  bool LayoutShowsNothingNew() {
+    if (laid_out_rows_ == 0 || count() < laid_out_rows_ || !viewport()->updatesEnabled()) {
+      return false;
+    }
+    const auto* bar = qobject_cast<const forms::ScrollBar*>(verticalScrollBar());
+    if (bar == nullptr || !bar->isVisible() || !bar->ShortestAtStart()) return false;
+    // Each new line clears the list's own layout, so the last one's place is kept here.
+    return LineWidth() == laid_out_width_ && laid_out_bottom_ + 1 >= viewport()->height();
+  }
+  int LineWidth() {
+    if (count() == 0) return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return itemDelegate()->sizeHint(option, model()->index(0, 0)).width();
+  }
+
   bool layout_waits_ = false;
   bool layout_due_ = false;
-  int laid_out_rows_ = 0;  // the rows the last layout in LayOutNow took in
+  int laid_out_rows_ = 0;    // the rows the last layout in LayOutNow took in
+  int laid_out_width_ = 0;   // the width of their lines
+  int laid_out_bottom_ = 0;  // and the bottom edge of the last one, in the viewport
 };
 
 int ProgressWidth(std::int64_t total, std::int64_t current) {
@@ -153,6 +193,13 @@ void PandrelImport::BuildControls() {
   // thousands of characters without a space; such a word scrolls sideways instead.
   txtFileContents->setWordWrapMode(QTextOption::WordWrap);
   forms::PlaceTwips(txtFileContents, 2520, 480, 3555, 2415);
+
+  // Both boxes set their scroll bars after every title and record block the pulses show.
+  for (QAbstractScrollArea* box : {static_cast<QAbstractScrollArea*>(List1),
+                                   static_cast<QAbstractScrollArea*>(txtFileContents)}) {
+    box->setVerticalScrollBar(new forms::ScrollBar(Qt::Vertical));
+    box->setHorizontalScrollBar(new forms::ScrollBar(Qt::Horizontal));
+  }
 
   Picture2 = Named(new forms::PictureBox(this, forms::PictureBorder::None), "Picture2");
   Picture2->SetBackground(kGrey);
@@ -294,17 +341,21 @@ void PandrelImport::Pulse() {
 void PandrelImport::BusyPulse() {
   // A pulse comes every millisecond, and painting this window costs about one: while the pulses
   // run, the window's requests to paint are held back (event) and it is painted and flushed to the
-  // screen in the pulse a frame falls due in, with every change since the last one. Timers tick
-  // in every pulse.
+  // screen in the pulse a frame falls due in, with every change since the last one, within that
+  // pulse's millisecond rather than before it. Timers tick in every pulse.
   pacing_paints_ = true;
-  if (!last_frame_.isValid() || last_frame_.hasExpired(kFrameMs)) {
+  if (last_frame_.isValid() && !last_frame_.hasExpired(kFrameMs)) {
+    title_list_->WaitWithLayout();
+    program_.Pulse();
+    return;
+  }
+  program_.Pulse([this] {
     last_frame_.start();
     LayOutDisplay();
-    title_list_->LayOutNow();
+    title_list_->LayOutForFrame();
     PaintNow();
-  }
-  title_list_->WaitWithLayout();
-  program_.Pulse();
+    title_list_->WaitWithLayout();
+  });
 }
 
 bool PandrelImport::event(QEvent* event) {

@@ -1,6 +1,8 @@
 #include "windows/program.h"
 
 #include <QFile>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include "windows/pandrel_blink.h"
@@ -69,8 +71,17 @@ void Program::HideTips() {
   pandrelImportHelpMan.Unload();
 }
 
-void Program::Pulse() {
-  pandrelBlink.Load().ShowModal(forms::ModalPresentation::WithoutWindow);
+void Program::Pulse(const std::function<void()>& frame) {
+  PandrelBlink& pulse = pandrelBlink.Load();
+  if (frame) {
+    const auto due = std::chrono::steady_clock::now() + pulse.Interval();
+    frame();
+    // What the frame left of the millisecond is a fraction of one, and Qt's event loop waits for
+    // a timer in whole milliseconds: it would wait a whole one more. The rest is slept exactly,
+    // so that the loop finds the pulse's timer due.
+    std::this_thread::sleep_until(due);
+  }
+  pulse.ShowModal(forms::ModalPresentation::WithoutWindow);
 }
 
 void Program::EndPulse() {

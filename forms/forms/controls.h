@@ -4,7 +4,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QRect>
+#include <QScrollBar>
 #include <QString>
+#include <QStyle>
 #include <optional>
 
 namespace forms {
@@ -85,6 +88,37 @@ class PictureBox : public QFrame {
   QPixmap picture_;
   std::optional<QColor> background_;  // painted, not set in the palette, so children keep theirs
   std::optional<int> width_twips_;
+};
+
+// A scroll bar that is repainted only when what it shows has changed. A list or a text box sets
+// its scroll bar's range after every change of its contents, and each change repaints the bar,
+// though its slider mostly stays where it was (at its shortest, with thousands of lines).
+class ScrollBar : public QScrollBar {
+  Q_OBJECT
+
+ public:
+  explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+  // Whether a longer range leaves the bar as it looks: the slider at its shortest and at the
+  // start.
+  bool ShortestAtStart() const;
+
+ protected:
+  void sliderChange(SliderChange change) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // What a range, a step or a value decides of the bar's pixels.
+  struct Look {
+    QRect slider;
+    QStyle::State state;
+    bool at_minimum;
+    bool at_maximum;
+    bool operator==(const Look&) const = default;
+  };
+  Look CurrentLook() const;
+
+  std::optional<Look> painted_;
 };
 
 }  // namespace forms

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -194,6 +195,83 @@ TEST(FitCaptionsTest, EveryButtonsCaptionEndsUpInsideItsButton) {
         EXPECT_GE(font.pointSizeF(), 6);
         break;
     }
+  }
+}
+
+// Counts the paints a widget is sent.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+  int paints = 0;
+};
+
+TEST(ScrollBarTest, IsRepaintedWhenARangeOrValueChangesItsPixelsAndOnlyThen) {
+  struct Row {
+    const char* change;
+    int maximum;
+    int page;
+    int value;
+    bool repainted;
+  };
+  // Each from 10,000 lines with 10 in view: the slider at its shortest, at the top.
+  const Row rows[] = {
+      {"a line more", 10001, 10, 0, false},
+      {"twice as many in view", 10000, 20, 0, false},
+      {"few lines: a longer slider", 20, 10, 0, true},
+      {"scrolled halfway", 10000, 10, 5000, true},
+      {"scrolled to the end", 10000, 10, 10000, true},
+      {"nothing left to scroll", 0, 10, 0, true},
+  };
+  for (const Row& row : rows) {
+    ScrollBar bar(Qt::Vertical);
+    bar.resize(16, 200);
+    bar.setRange(0, 10000);
+    bar.setPageStep(10);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QCoreApplication::processEvents();
+    const QImage before = bar.grab().toImage();
+
+    const PaintCount count(&bar);
+    bar.setMaximum(row.maximum);
+    bar.setPageStep(row.page);
+    bar.setValue(row.value);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count.paints > 0, row.repainted) << row.change;
+    // What is on screen is right either way: a bar not repainted looks as it did.
+    EXPECT_EQ(bar.grab().toImage() != before, row.repainted) << row.change;
+  }
+}
+
+TEST(ScrollBarTest, ALongerRangeLeavesTheShortestSliderAtTheStartAsItLooks) {
+  struct Row {
+    const char* bar;
+    int maximum;
+    int value;
+    bool shortest_at_start;
+  };
+  const Row rows[] = {
+      {"10,000 lines at the top", 10000, 0, true},
+      {"10,000 lines, scrolled halfway", 10000, 5000, false},
+      {"20 lines: a longer slider", 20, 0, false},
+      {"nothing to scroll", 0, 0, false},
+  };
+  for (const Row& row : rows) {
+    ScrollBar bar(Qt::Vertical);
+    bar.resize(16, 200);
+    bar.setRange(0, row.maximum);
+    bar.setPageStep(10);
+    bar.setValue(row.value);
+    EXPECT_EQ(bar.ShortestAtStart(), row.shortest_at_start) << row.bar;
+    const QImage before = bar.grab().toImage();
+    bar.setMaximum(row.maximum * 2 + 100);
+    bar.setValue(row.value);
+    EXPECT_EQ(bar.grab().toImage() == before, row.shortest_at_start) << row.bar;
   }
 }
 

@@ -104,6 +104,53 @@ TEST_F(WindowsTest, EveryTitleLineIsAsWideAsTheWidestTitle) {
       << "the width of a cleared list's titles is forgotten";
 }
 
+TEST_F(WindowsTest, EveryTitleIsInTheListsLayoutOnceTheImportEnds) {
+  // Enough titles for the slider to reach its shortest while the pulses run.
+  CardfileBuilder cards;
+  constexpr int kTitles = 400;
+  for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
+  PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  Click(manager.cmdImport);
+  ASSERT_EQ(manager.List1->count(), kTitles);
+  QScrollBar* bar = manager.List1->verticalScrollBar();
+  const int range = bar->maximum();
+  manager.List1->doItemsLayout();
+  EXPECT_EQ(bar->maximum(), range) << "the list's range was not that of all its titles";
+  bar->setValue(bar->maximum());
+  const QRect last = manager.List1->visualItemRect(manager.List1->item(kTitles - 1));
+  EXPECT_TRUE(manager.List1->viewport()->rect().contains(last)) << "the last title in view";
+}
+
+TEST_F(WindowsTest, TheTitleListShowsItsLinesWhenPaintedWhileItsLayoutWaits) {
+  CardfileBuilder cards;
+  constexpr int kTitles = 300;
+  for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
+  PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  // Painted at every pulse between the frames, as when the window is exposed: right after a
+  // title came and long after the lines filled the list.
+  std::vector<QImage> painted;
+  on_pulse_ = [&] {
+    if (pulses_ > 1 && pulses_ <= kTitles) {
+      painted.push_back(manager.List1->viewport()->grab().toImage());
+    }
+  };
+  Click(manager.cmdImport);
+  on_pulse_ = nullptr;
+  ASSERT_EQ(painted.size(), static_cast<std::size_t>(kTitles - 1));
+  // The first line holds its title's dark letters on the list's background.
+  const QRect first = manager.List1->visualItemRect(manager.List1->item(0));
+  const QColor background = manager.List1->palette().color(QPalette::Base);
+  for (std::size_t pulse = 0; pulse < painted.size(); ++pulse) {
+    int letters = 0;
+    for (int x = first.left(); x < first.right(); ++x) {
+      for (int y = first.top(); y <= first.bottom(); ++y) {
+        if (painted[pulse].pixelColor(x, y) != background) ++letters;
+      }
+    }
+    EXPECT_GT(letters, 20) << "the first line painted empty at pulse " << pulse + 2;
+  }
+}
+
 QImage Drawn(QPlainTextEdit& box) {
   box.resize(240, 400);
   return box.viewport()->grab().toImage();

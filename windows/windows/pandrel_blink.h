@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 
 #include "forms/form.h"
 
@@ -15,6 +16,9 @@ class PandrelBlink final : public forms::Form {
 
  public:
   explicit PandrelBlink(const Program& program);
+
+  // How long after its load the pulse ends.
+  std::chrono::milliseconds Interval() const { return Timer1->intervalAsDuration(); }
 
  private:
   QTimer* Timer1;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "forms/form.h"
@@ -55,8 +56,9 @@ class Program : public QObject {
   // The manual import tips come with a failed automatic import and go with a manual one.
   void ShowTips();
   void HideTips();
-  // One busy pulse: the other windows repaint and their timers tick, their input waits.
-  void Pulse();
+  // One busy pulse: the other windows repaint and their timers tick, their input waits. `frame`,
+  // where given, paints within the pulse's millisecond.
+  void Pulse(const std::function<void()>& frame = {});
   void EndPulse();
   // Save As moved the finished import to its place: the import manager forgets it and goes,
   // and the file selection comes back for the next Cardfile.
