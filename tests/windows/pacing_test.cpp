@@ -110,15 +110,16 @@ TEST_F(WindowsTest, EveryTitleIsInTheListsLayoutOnceTheImportEnds) {
   constexpr int kTitles = 400;
   for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
   PandrelImport& manager = OpenManager("many.crd", cards.Build());
-  Click(manager.cmdImport);
-  ASSERT_EQ(manager.List1->count(), kTitles);
-  QScrollBar* bar = manager.List1->verticalScrollBar();
+  QListWidget* list = Control<QListWidget>(manager, "List1");
+  Click(manager, "cmdImport");
+  ASSERT_EQ(list->count(), kTitles);
+  QScrollBar* bar = list->verticalScrollBar();
   const int range = bar->maximum();
-  manager.List1->doItemsLayout();
+  list->doItemsLayout();
   EXPECT_EQ(bar->maximum(), range) << "the list's range was not that of all its titles";
   bar->setValue(bar->maximum());
-  const QRect last = manager.List1->visualItemRect(manager.List1->item(kTitles - 1));
-  EXPECT_TRUE(manager.List1->viewport()->rect().contains(last)) << "the last title in view";
+  const QRect last = list->visualItemRect(list->item(kTitles - 1));
+  EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last title in view";
 }
 
 TEST_F(WindowsTest, TheTitleListShowsItsLinesWhenPaintedWhileItsLayoutWaits) {
@@ -126,20 +127,21 @@ TEST_F(WindowsTest, TheTitleListShowsItsLinesWhenPaintedWhileItsLayoutWaits) {
   constexpr int kTitles = 300;
   for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
   PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  QListWidget* list = Control<QListWidget>(manager, "List1");
   // Painted at every pulse between the frames, as when the window is exposed: right after a
   // title came and long after the lines filled the list.
   std::vector<QImage> painted;
   on_pulse_ = [&] {
     if (pulses_ > 1 && pulses_ <= kTitles) {
-      painted.push_back(manager.List1->viewport()->grab().toImage());
+      painted.push_back(list->viewport()->grab().toImage());
     }
   };
-  Click(manager.cmdImport);
+  Click(manager, "cmdImport");
   on_pulse_ = nullptr;
   ASSERT_EQ(painted.size(), static_cast<std::size_t>(kTitles - 1));
   // The first line holds its title's dark letters on the list's background.
-  const QRect first = manager.List1->visualItemRect(manager.List1->item(0));
-  const QColor background = manager.List1->palette().color(QPalette::Base);
+  const QRect first = list->visualItemRect(list->item(0));
+  const QColor background = list->palette().color(QPalette::Base);
   for (std::size_t pulse = 0; pulse < painted.size(); ++pulse) {
     int letters = 0;
     for (int x = first.left(); x < first.right(); ++x) {
