@@ -16,9 +16,13 @@
 #include "pandrel/card_record_writer.h"
 #include "pandrel/file_error.h"
 #include "recording_view.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using testing::CardfileBuilder;
 using testing::ReadFile;
@@ -265,9 +269,6 @@ struct EncodeCase {
   std::string plain;
   std::string scrambled;
 };
-void PrintTo(const EncodeCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Encode : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -285,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"BeyondTheUpperBound", "|}~", "|}~"},
                       EncodeCase{"ZeroByte", std::string("a\0b", 3), std::string("e\0f", 3)},
                       EncodeCase{"High", "\x80\xE9\xFF", "\x80\xE9\xFF"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 enum class Entry { None, File, UpperCaseFile, Folder, Link };
 void PrintTo(Entry entry, std::ostream* out) {
@@ -377,9 +378,6 @@ struct ReadCase {
   std::string reason;                // empty: read without an error
   bool partial;
 };
-void PrintTo(const ReadCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class ReadRecordFileCase : public ::testing::TestWithParam<ReadCase> {};
 
@@ -448,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ReadCase{"Missing", std::nullopt, {}, "No such file or directory", false},
         ReadCase{"Folder", "folder", {}, "is a folder, not a file", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel
