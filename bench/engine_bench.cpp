@@ -129,7 +129,7 @@ BENCHMARK(BM_AutomaticImportIntoMemory)->Arg(2000)->Arg(20000)->Unit(benchmark::
 
 void BM_AutomaticImportIntoScratchFile(benchmark::State& state) {
   const testing::TempFolder folder;
-  ScratchRecordFile records(folder.path() / "pandrel.tmp");
+  ScratchRecordFile records(folder.path() / "records.tmp");
   AutomaticImport(state, records);
 }
 BENCHMARK(BM_AutomaticImportIntoScratchFile)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -29,8 +29,8 @@ constexpr std::string_view kLongRecordAdvice =
     "it by its index (--check tells which)";
 
 // What the command keeps of an import's visible effects: the titles, the cut texts and the
-// questions with their answers. Progress, captions, record blocks and pulses have nobody to show
-// them to.
+// questions with their answers. Progress, the records written, the texts taken and the pulses
+// have nobody to show them to.
 class CommandView final : public ImportEvents, public RunJudge, public ImportPulse {
  public:
   CommandView(ConversionReport& report, const AnswerSource& answers, const ConversionRequest& kept)

@@ -9,6 +9,10 @@
 namespace pandrel::messages {
 namespace {
 
+// The last line of both programs' --version.
+constexpr std::string_view kLicence =
+    "MIT License, Copyright (c) 2026 The Pandrel Import Manager developers";
+
 constexpr std::string_view kCrLf = "\r\n";
 
 // Numbers after "Record " and in the question's title carry a sign position: a space before a

@@ -56,6 +56,10 @@ QString Number(std::int64_t value) {
   return QString::number(value);
 }
 
+QString FileErrorText(const pandrel::FileError& error) {
+  return FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
+}
+
 }  // namespace
 
 // A list lays its lines out anew, all of them, after every title added: with thousands of titles
@@ -262,13 +266,9 @@ void PandrelImport::BuildControls() {
   connect(Timer1, &QTimer::timeout, this, [this] { Blink(); });
 }
 
-QString PandrelImport::SelectedFileName() const {
-  return program_.SelectedFileName();
-}
-
 void PandrelImport::Load() {
   cmdSave->setEnabled(false);
-  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
   PicProgress->SetWidthTwips(0);
   program_.import_session.emplace(program_.working_directories);
 }
@@ -298,11 +298,8 @@ void PandrelImport::TitleListed(std::string_view title) {
 }
 
 void PandrelImport::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
-  ProgressCaptionChanged(pandrel::messages::ProgressCaption(part, record_number).view());
-}
-
-void PandrelImport::ProgressCaptionChanged(std::string_view caption) {
-  const QString text = FromCardfileText(caption, program_.code_page);
+  const QString text = FromCardfileText(
+      pandrel::messages::ProgressCaption(part, record_number).view(), program_.code_page);
   lblGettingRecord->SetCaption(text);
   lblYellow->SetCaption(text);
 }
@@ -311,11 +308,7 @@ void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text)
   const std::string block = manual_blocks_
                                 ? pandrel::messages::ManualRecordBlock(record_number, text)
                                 : pandrel::messages::AutomaticRecordBlock(record_number, text);
-  RecordBlockShown(block);
   collected_blocks_ += block;
-}
-
-void PandrelImport::RecordBlockShown(std::string_view block) {
   // The box holds each record's block as it comes, but lays it out only for a frame's painting:
   // its layout's news waits for LayOutDisplay. The document's own setPlainText spares the
   // box's, which selects and reformats the whole text once more.
@@ -335,10 +328,6 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
 }
 
 void PandrelImport::Pulse() {
-  BusyPulse();
-}
-
-void PandrelImport::BusyPulse() {
   // A pulse comes every millisecond, and painting this window costs about one: while the pulses
   // run, the window's requests to paint are held back (event) and it is painted and flushed to the
   // screen in the pulse a frame falls due in, with every change since the last one, within that
@@ -413,8 +402,7 @@ bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>
   try {
     import(context);
   } catch (const pandrel::FileError& error) {
-    stopped =
-        FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
+    stopped = FileErrorText(error);
   } catch (const std::bad_alloc&) {
     stopped = QStringLiteral("There is not enough memory for this Cardfile.");
   } catch (const std::exception& error) {
@@ -440,7 +428,7 @@ void PandrelImport::ShowImportError(const QString& reason) {
 
 void PandrelImport::ImportClick() {
   cmdCancel->setEnabled(false);
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
   txtFileContents->clear();
   List1->clear();
 
@@ -470,7 +458,7 @@ void PandrelImport::ImportClick() {
   });
   if (!ran) return;
 
-  const QString name = SelectedFileName();
+  const QString name = program_.SelectedFileName();
   ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
@@ -498,7 +486,7 @@ void PandrelImport::ManualImportClick() {
   cmdCancel->setEnabled(false);
   txtFileContents->clear();
   List1->clear();
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
 
   std::int64_t cards_saved = 0;
   manual_blocks_ = true;
@@ -509,7 +497,7 @@ void PandrelImport::ManualImportClick() {
   if (!ran) return;
 
   ShowAllBlocks(collected_blocks_);
-  lblImportFile->SetCaption(SelectedFileName() + QStringLiteral(" Imported"));
+  lblImportFile->SetCaption(program_.SelectedFileName() + QStringLiteral(" Imported"));
   lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.EndPulse();
   cmdSave->setEnabled(true);
@@ -532,37 +520,32 @@ void PandrelImport::ForgetImport() {
   List1->clear();
   cmdSave->setEnabled(false);
   cmdManImport->setEnabled(true);
-  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
 }
 
 void PandrelImport::CancelClick() {
   ForgetImport();
-  try {
-    program_.import_session->Remove();
-  } catch (const pandrel::FileError& error) {
-    ReportScratchFileKept(error);
-  }
+  RemoveScratchFile();
 }
 
 void PandrelImport::BackClick() {
   ForgetImport();
-  try {
-    program_.import_session->Remove();
-  } catch (const pandrel::FileError& error) {
-    ReportScratchFileKept(error);
-  }
+  RemoveScratchFile();
   program_.ShowFileSelection();
   Unload();
 }
 
-void PandrelImport::ReportScratchFileKept(const pandrel::FileError& error) {
-  // A scratch file that is not there needs no deleting.
-  std::error_code unknown;
-  const auto status = std::filesystem::symlink_status(error.path(), unknown);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-  forms::MsgBox(
-      FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason()),
-      forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
+void PandrelImport::RemoveScratchFile() {
+  try {
+    program_.import_session->Remove();
+  } catch (const pandrel::FileError& error) {
+    // A scratch file that is not there needs no deleting.
+    std::error_code unknown;
+    const auto status = std::filesystem::symlink_status(error.path(), unknown);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    forms::MsgBox(FileErrorText(error), forms::msgbox::kInformation,
+                  QStringLiteral("Pandrel Import"));
+  }
 }
 
 void PandrelImport::SaveAsClick() {

@@ -21,9 +21,6 @@ inline constexpr std::string_view kUseManualImport = "Click cancel and use manua
 static_assert(kLongRecord.ends_with(kUseManualImport));
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
-// The last line of both programs' --version.
-inline constexpr std::string_view kLicence =
-    "MIT License, Copyright (c) 2026 The Pandrel Import Manager developers";
 // Both programs' --version: "crd2pandrel 1.2.0", then the licence, each on its line.
 std::string VersionText(std::string_view program, std::string_view version);
 // Both programs' refusal of a --codepage NAME that names no code page known.

@@ -11,9 +11,13 @@
 
 #include "cardfile_builder.h"
 #include "pandrel/file_error.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
@@ -41,9 +45,6 @@ struct PlaceCase {
   std::vector<fs::path> candidates;  // relative ones are taken from the test's folder
   std::string chosen;
 };
-void PrintTo(const PlaceCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class ScratchPlace : public ImportSessionTest, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"FirstCandidateFound", {"Pandrel", "home"}, {"Pandrel", "home"}, "Pandrel"},
         PlaceCase{"NextCandidate", {"home"}, {"Pandrel", "home"}, "home"},
         PlaceCase{"Fallback", {}, {"Pandrel", "home"}, "fallback"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(ImportSessionTest, KeepsItsPrivateFolderAsLongAsItLasts) {
   std::optional<ImportSession> session;
@@ -107,9 +108,6 @@ struct OperationCase {
   std::optional<std::string> scratch_after;
   std::optional<std::string> target_after;
 };
-void PrintTo(const OperationCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class ScratchOperation : public ImportSessionTest,
                          public ::testing::WithParamInterface<OperationCase> {};
@@ -176,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Fails::NamingTheTarget, "records", "older"},
         OperationCase{
             "MoveOfNothing", Operation::MoveTo, {}, {}, Fails::NamingTheScratchFile, {}, {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace pandrel

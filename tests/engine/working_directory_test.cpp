@@ -17,9 +17,13 @@
 #include "cardfile_builder.h"
 #include "environment_variables.h"
 #include "fault_fixtures.h"
+#include "table_rows.h"
 
 namespace pandrel {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -38,9 +42,6 @@ struct RuleCase {
   std::vector<std::string> candidates;
   std::string expected;  // "fallback" for the table's fallback
 };
-void PrintTo(const RuleCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Rule : public WorkingDirectory, public ::testing::WithParamInterface<RuleCase> {};
 
@@ -72,16 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         // another folder, and the next candidate is taken.
         RuleCase{"OtherLetterCase", {"pAnDrEl", "home"}, {}, {"Pandrel", "home"}, "home"},
         RuleCase{"TrailingSeparator", {"home"}, {}, {"Pandrel", "home/"}, "home"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct PlatformCase {
   const char* name;
   const char* xdg_data_home;
   std::vector<fs::path> candidates;
 };
-void PrintTo(const PlatformCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class PlatformTable : public ::testing::TestWithParam<PlatformCase> {};
 
@@ -103,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"Default", nullptr, {"/home/card/.local/share/Pandrel", "/home/card"}},
         // The XDG rules ignore a relative value.
         PlatformCase{"RelativeIgnored", "data", {"/home/card/.local/share/Pandrel", "/home/card"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // The runtime folder is trusted with the scratch file only as its rules describe it; otherwise the
 // fallback is a private folder, never the temporary folder that every user shares.

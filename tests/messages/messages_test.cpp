@@ -7,8 +7,13 @@
 #include <ostream>
 #include <string>
 
+#include "table_rows.h"
+
 namespace pandrel::messages {
 namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
 
 using namespace std::string_literals;
 
@@ -26,9 +31,6 @@ struct ReasonCase {
   CardProblem problem;
   std::string text;
 };
-void PrintTo(const ReasonCase& row, std::ostream* out) {
-  *out << row.name;
-}
 
 class Reason : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -92,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "bytes before its data, such as a title's leftovers, are read as a text"},
         ReasonCase{"MoreTextsThanCards", Problem(R::MoreTextsThanCards, 3),
                    "more texts follow the last card than its count of 3 cards says"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Messages, ProgressCaptionsNameThePartAndTheRecord) {
   EXPECT_EQ(ProgressCaption(RecordPart::Title, 7).view(), "Getting Title 7");

@@ -9,13 +9,16 @@
 #include "pandrel/messages.h"
 #include "recording_answers.h"
 #include "small_cardfiles.h"
+#include "table_rows.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
 namespace {
 
+using pandrel::testing::PrintTo;
 using pandrel::testing::ReadFile;
 using pandrel::testing::ReadOnlyMount;
+using pandrel::testing::RowName;
 
 using pandrel::testing::AlphaBetaGamma;
 
@@ -109,15 +112,11 @@ class SaveAsTest : public WindowsTest {
 // something of that name is there, otherwise the target and the reason.
 enum class Before { Nothing, FileWritten, FolderReadOnly, BackClicked };
 struct SaveFailure {
-  const char* situation;
+  const char* name;
   Before before;
-  const char* name;    // as typed, in the test's folder
+  const char* typed;   // in the test's folder
   const char* reason;  // null where the file exists; a read-only mount gives its own
 };
-
-void PrintTo(const SaveFailure& failure, std::ostream* out) {
-  *out << failure.situation;
-}
 
 class SaveAsFailure : public SaveAsTest, public ::testing::WithParamInterface<SaveFailure> {};
 
@@ -154,7 +153,7 @@ TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
       Click(manager_, "Picture2");
       break;
   }
-  const QString name = QString::fromUtf8(failure.name);
+  const QString name = QString::fromUtf8(failure.typed);
   const QString target = FromPath(folder().path()) + u'/' + name;
   Control<QLineEdit>(save, "txtFileDelete")->setText(name);
   Click(save, "cmdOkay");
@@ -195,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Permission denied"},
                       SaveFailure{"scratch_file_gone", Before::BackClicked, "late.pandrel",
                                   "No such file or directory"}),
-    [](const auto& row) { return std::string(row.param.situation); });
+    RowName());
 
 TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
   const char* const controls[] = {"Dir1", "Drive1", "txtFileDelete", "cmdOkay"};

@@ -11,7 +11,6 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
-#include "pandrel/file_error.h"
 #include "pandrel/import_events.h"
 
 namespace pandrel {
@@ -61,9 +60,6 @@ class PandrelImport final : public forms::Form,
   void ProgressMoved(std::int64_t total, std::int64_t current) override;
   void Pulse() override;
   pandrel::Answer JudgeRun(const pandrel::DoubtfulRun& run) override;
-  void ProgressCaptionChanged(std::string_view caption);
-  void RecordBlockShown(std::string_view block);
-  void BusyPulse();
 
   void BuildControls();
   void Load();
@@ -76,11 +72,10 @@ class PandrelImport final : public forms::Form,
   // Runs an import on the scratch file; false when it stopped, which it has shown.
   bool RunImport(const std::function<void(pandrel::ImportContext&)>& import);
   void ShowImportError(const QString& reason);
-  // Cancel and Back could not delete the scratch file: the user hears which and why, unless it
-  // was not there.
-  void ReportScratchFileKept(const pandrel::FileError& error);
-  QString SelectedFileName() const;
-  // Ends the pulses' pacing of repaints (BusyPulse): the window paints on every change again, as
+  // Cancel and Back throw the import away; a scratch file they could not delete is named with
+  // the reason, one that was not there needs no word.
+  void RemoveScratchFile();
+  // Ends the pulses' pacing of repaints (Pulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
   void PaintAsAlways();
   void PaintNow();
