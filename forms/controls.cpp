@@ -281,19 +281,22 @@ void PictureBox::ClipChild(QWidget* child) {
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {}
 
+QRect ScrollBar::SliderRect(QStyleOptionSlider& option) const {
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
 ScrollBar::Look ScrollBar::CurrentLook() const {
   QStyleOptionSlider option;
-  initStyleOption(&option);
-  return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-          option.state, option.sliderValue == option.minimum, option.sliderValue == option.maximum};
+  const QRect slider = SliderRect(option);
+  return {slider, option.state, option.sliderValue == option.minimum,
+          option.sliderValue == option.maximum};
 }
 
 bool ScrollBar::ShortestAtStart() const {
   if (value() != minimum() || minimum() == maximum()) return false;
   QStyleOptionSlider option;
-  initStyleOption(&option);
-  const QRect slider =
-      style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  const QRect slider = SliderRect(option);
   const int shortest = style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, &option, this);
   return (orientation() == Qt::Vertical ? slider.height() : slider.width()) <= shortest;
 }

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <optional>
 
+class QStyleOptionSlider;
+
 namespace forms {
 
 // "MS Sans Serif" 8.25 pt bold where it exists, else a font with its widths (Liberation Sans or
@@ -117,6 +119,8 @@ class ScrollBar : public QScrollBar {
     bool operator==(const Look&) const = default;
   };
   Look CurrentLook() const;
+  // The slider's place, with `option` filled in for the style's other questions.
+  QRect SliderRect(QStyleOptionSlider& option) const;
 
   std::optional<Look> painted_;
 };
