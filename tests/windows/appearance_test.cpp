@@ -234,10 +234,9 @@ class Appearance : public WindowsTest {
     PandrelImportFileOpen& file_open = FileOpen();
     Shown(file_open);
     Control<forms::DirectoryList>(file_open, "Dir1")->SetPath(FromPath(folder().path()));
-    Control<forms::FileList>(file_open, "File1")
-        ->setCurrentItem(Control<forms::FileList>(file_open, "File1")
-                             ->findItems(QStringLiteral("addresses.crd"), Qt::MatchExactly)
-                             .value(0));
+    auto* files = Control<forms::FileList>(file_open, "File1");
+    files->setCurrentItem(
+        files->findItems(QStringLiteral("addresses.crd"), Qt::MatchExactly).value(0));
     check(file_open, "the file selection with a file selected");
     Click(file_open, "cmdOpen");
     ASSERT_NE(Manager(), nullptr);
@@ -371,19 +370,19 @@ TEST_P(DesktopPalette, EveryTextStandsOutFromItsBackground) {
 TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
   PandrelImportFileOpen& window = FileOpen();
   Shown(window);
-  Control<forms::DriveList>(window, "Drive1")->showPopup();
-  QWidget* popup = Control<forms::DriveList>(window, "Drive1")->view()->window();
+  forms::DriveList* drives = Control<forms::DriveList>(window, "Drive1");
+  drives->showPopup();
+  QWidget* popup = drives->view()->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
   const QImage picture = popup->grab().toImage();
-  const QAbstractItemView* lines = Control<forms::DriveList>(window, "Drive1")->view();
-  ASSERT_GT(Control<forms::DriveList>(window, "Drive1")->count(), 0);
-  for (int row = 0; row < Control<forms::DriveList>(window, "Drive1")->count(); ++row) {
+  const QAbstractItemView* lines = drives->view();
+  ASSERT_GT(drives->count(), 0);
+  for (int row = 0; row < drives->count(); ++row) {
     const QRect line = lines->visualRect(lines->model()->index(row, 0))
                            .translated(lines->viewport()->mapTo(popup, QPoint()));
-    EXPECT_GE(TextContrastIn(picture, line), 4.5)
-        << Control<forms::DriveList>(window, "Drive1")->itemText(row).toStdString();
+    EXPECT_GE(TextContrastIn(picture, line), 4.5) << drives->itemText(row).toStdString();
   }
-  Control<forms::DriveList>(window, "Drive1")->hidePopup();
+  drives->hidePopup();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DesktopPalette, ::testing::Bool(),

@@ -187,14 +187,7 @@ TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
       GTEST_SKIP() << "cannot mount a read-only folder: " << read_only_->error();
     ASSERT_TRUE(read_only_->read_only()) << read_only_->error();
   }
-  PandrelImportFileOpen& window = FileOpen();
-  window.Show();
-  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(cards.path()));
-  Control<forms::FileList>(window, "File1")
-      ->setCurrentItem(Control<forms::FileList>(window, "File1")
-                           ->findItems("forty.crd", Qt::MatchExactly)
-                           .value(0));
-  Click(window, "cmdOpen");
+  Select(cards.path(), "forty.crd");
   PandrelImport* manager = Manager();
   ASSERT_NE(manager, nullptr);  // its load made the test's folder the current directory
   if (GetParam() == Unwritable::FolderRemoved) fs::remove_all(folder().path());
@@ -285,13 +278,7 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
   const Watchdog watchdog(60);
   // Written first: the list shows the folder's files as they are when the window loads.
   const fs::path path = folder().Write("input.crd", FortyCards());
-  PandrelImportFileOpen& window = FileOpen();
-  window.Show();
-  Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path()));
-  const auto items = Control<forms::FileList>(window, "File1")
-                         ->findItems(QStringLiteral("input.crd"), Qt::MatchExactly);
-  ASSERT_EQ(items.size(), 1);
-  Control<forms::FileList>(window, "File1")->setCurrentItem(items.front());
+  PandrelImportFileOpen& window = Choose(folder().path(), "input.crd");
   input.put(path);
 
   Click(window, "cmdOpen");
@@ -323,11 +310,10 @@ TEST_P(SelectBadInput, TellsTheUserWhyOrImportsShowingEveryTitleAsItStands) {
         EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));
       }
       if (input.titles) {
-        ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(),
-                  static_cast<int>(input.titles->size()));
-        for (int i = 0; i < Control<QListWidget>(manager, "List1")->count(); ++i) {
-          EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(i)->text(),
-                    Shown((*input.titles)[static_cast<std::size_t>(i)]));
+        const QListWidget* titles = Control<QListWidget>(manager, "List1");
+        ASSERT_EQ(titles->count(), static_cast<int>(input.titles->size()));
+        for (int i = 0; i < titles->count(); ++i) {
+          EXPECT_EQ(titles->item(i)->text(), Shown((*input.titles)[static_cast<std::size_t>(i)]));
         }
       }
       Click(manager, "cmdCancel");
@@ -556,12 +542,12 @@ TEST_F(WindowsTest, ADamagedIndexOfRunOnTitlesIsListedInProportionToTheFile) {
 
   Click(manager, "cmdImport");
 
-  ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 400);
+  const QListWidget* titles = Control<QListWidget>(manager, "List1");
+  ASSERT_EQ(titles->count(), 400);
   qsizetype listed = 0;
-  for (int i = 0; i < Control<QListWidget>(manager, "List1")->count(); ++i)
-    listed += Control<QListWidget>(manager, "List1")->item(i)->text().size();
+  for (int i = 0; i < titles->count(); ++i) listed += titles->item(i)->text().size();
   EXPECT_LE(listed, static_cast<qsizetype>(bytes.size()));
-  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), Shown(bytes.substr(16, 52)));
+  EXPECT_EQ(titles->item(0)->text(), Shown(bytes.substr(16, 52)));
   EXPECT_EQ(ReadFile(Scratch()).size(), 400u * 332);
   ASSERT_EQ(boxes_.shown().size(), 1u) << "no text follows the titles";
   EXPECT_EQ(boxes_.shown()[0].text, FromProgramText(pandrel::messages::kLongRecord));

@@ -109,16 +109,23 @@ class WindowsTest : public ::testing::Test {
     return program_->Loaded<F>() != nullptr;
   }
 
-  // Shows the file selection window, selects `name` in its file list and presses Select.
-  void Select(const std::string& name) {
+  // Shows the file selection window and selects `name` of `folder` in its file list, leaving
+  // Select to be pressed.
+  PandrelImportFileOpen& Choose(const std::filesystem::path& folder, const std::string& name) {
     PandrelImportFileOpen& window = FileOpen();
     window.Show();
-    Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder_.path()));
+    Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder));
     auto* files = Control<forms::FileList>(window, "File1");
     const auto items = files->findItems(QString::fromStdString(name), Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << name << " is not listed";
+    if (items.size() != 1) FailTest(name + " is not listed once");
     files->setCurrentItem(items.front());
-    Click(window, "cmdOpen");
+    return window;
+  }
+
+  // Selects `name` of `folder`, of the test's own folder where none is given, and presses Select.
+  void Select(const std::string& name) { Select(folder_.path(), name); }
+  void Select(const std::filesystem::path& folder, const std::string& name) {
+    Click(Choose(folder, name), "cmdOpen");
   }
 
   // Writes a Cardfile and selects it, leaving the import manager open.
