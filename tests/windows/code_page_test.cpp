@@ -43,8 +43,8 @@ TEST_P(CyrillicCardfileInTheWindows, ShowsCyrillicAndSavesTheBytes) {
   Click(manager, "cmdImport");
   ASSERT_TRUE(boxes_.shown().empty()) << boxes_.shown()[0].text.toStdString();
   QStringList titles;
-  for (int row = 0; row < Control<QListWidget>(manager, "List1")->count(); ++row)
-    titles << Control<QListWidget>(manager, "List1")->item(row)->text();
+  const QListWidget* list = Control<QListWidget>(manager, "List1");
+  for (int row = 0; row < list->count(); ++row) titles << list->item(row)->text();
   EXPECT_EQ(titles,
             QStringList({Utf8(cards[0].title), Utf8(cards[1].title), Utf8(cards[2].title)}));
   EXPECT_EQ(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText(),

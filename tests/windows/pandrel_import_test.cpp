@@ -20,6 +20,19 @@ std::string LongCard() {
   return CardfileBuilder().Card("Alpha", "one").Card("Beta", std::string(300, 'x')).Build();
 }
 
+// The import manager as Cancel leaves it: nothing listed, displayed or counted, nothing to save,
+// both imports to be had, the file to import named again.
+void ExpectImportForgotten(const PandrelImport& manager, const char* file_line) {
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
+  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), file_line);
+  EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isEnabled());
+}
+
 TEST(ProgressWidth, ShareOfTheStatusFrameRoundedHalfToEven) {
   const struct {
     std::int64_t total, current;
@@ -192,12 +205,7 @@ TEST_F(WindowsTest, CancelThrowsTheWorkAwayAndKeepsTheFileLineWithoutScratchFile
   ASSERT_TRUE(std::filesystem::exists(Scratch()));
   Click(manager, "cmdCancel");
   EXPECT_FALSE(std::filesystem::exists(Scratch()));
-  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
-  EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
-  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
-  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "File to Import: two.crd");
-  EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
-  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
+  ExpectImportForgotten(manager, "File to Import: two.crd");
 
   // The next import counts from nothing.
   Click(manager, "cmdImport");
@@ -238,15 +246,7 @@ TEST_F(WindowsTest, CancelAndBackForgetTheImportWhateverBecameOfTheScratchFile) 
     }
     if (std::string(row.button) == "cmdCancel") {
       // As after a Cancel that deleted the file.
-      EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0);
-      EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")->toPlainText().isEmpty());
-      EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "");
-      EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(),
-                "File to Import: two.crd");
-      EXPECT_FALSE(Control<QTimer>(manager, "Timer1")->isActive());
-      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isHidden());
-      EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
-      EXPECT_TRUE(Control<QPushButton>(manager, "cmdManImport")->isEnabled());
+      ExpectImportForgotten(manager, "File to Import: two.crd");
       manager.Unload();
     } else {
       EXPECT_FALSE(IsLoaded<PandrelImport>());
