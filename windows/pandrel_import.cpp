@@ -56,10 +56,6 @@ QString Number(std::int64_t value) {
   return QString::number(value);
 }
 
-QString FileErrorText(const pandrel::FileError& error) {
-  return FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
-}
-
 }  // namespace
 
 // A list lays its lines out anew, all of them, after every title added: with thousands of titles

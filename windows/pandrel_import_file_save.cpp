@@ -31,9 +31,8 @@ QString WhyNotSaved(const QString& target, const pandrel::FileError& error) {
   if (concerns_target && std::filesystem::exists(status)) {
     return QStringLiteral("File already exists");
   }
-  QString text = target + QStringLiteral(": ");
-  if (!concerns_target) text += FromPath(error.path()) + QStringLiteral(": ");
-  return text + QString::fromStdString(error.reason());
+  return target + QStringLiteral(": ") +
+         (concerns_target ? QString::fromStdString(error.reason()) : FileErrorText(error));
 }
 
 }  // namespace

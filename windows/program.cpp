@@ -5,6 +5,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "pandrel/file_error.h"
 #include "windows/pandrel_blink.h"
 #include "windows/pandrel_import.h"
 #include "windows/pandrel_import_file_open.h"
@@ -122,6 +123,10 @@ std::filesystem::path ToPath(const QString& name) {
 
 QString FromPath(const std::filesystem::path& path) {
   return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+QString FileErrorText(const pandrel::FileError& error) {
+  return FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
 }
 
 }  // namespace windows

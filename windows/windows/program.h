@@ -11,6 +11,10 @@
 #include "pandrel/import_session.h"
 #include "pandrel/working_directory.h"
 
+namespace pandrel {
+class FileError;
+}  // namespace pandrel
+
 namespace windows {
 
 class PandrelImportFileOpen;
@@ -91,5 +95,7 @@ extern template PandrelImportHelpMan* Program::Loaded<PandrelImportHelpMan>() co
 // The file system path for a name shown in the windows, and back.
 std::filesystem::path ToPath(const QString& name);
 QString FromPath(const std::filesystem::path& path);
+// A file system failure as the windows tell it: the file, then why.
+QString FileErrorText(const pandrel::FileError& error);
 
 }  // namespace windows
