@@ -121,14 +121,13 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
     folder().Write(row.name, row.bytes);
     PandrelImportFileOpen& window = FileOpen();
     window.Show();
-    Control<forms::DirectoryList>(window, "Dir1")->SetPath(FromPath(folder().path()));
-    Control<forms::FileList>(window, "File1")
-        ->SetPath(Control<forms::DirectoryList>(window, "Dir1")
-                      ->Path());  // the folder is the same, so no Change lists it
-    const auto items =
-        Control<forms::FileList>(window, "File1")->findItems(row.name, Qt::MatchExactly);
+    auto* folders = Control<forms::DirectoryList>(window, "Dir1");
+    auto* files = Control<forms::FileList>(window, "File1");
+    folders->SetPath(FromPath(folder().path()));
+    files->SetPath(folders->Path());  // the folder is the same, so no Change lists it
+    const auto items = files->findItems(row.name, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
-    Control<forms::FileList>(window, "File1")->setCurrentItem(items.front());
+    files->setCurrentItem(items.front());
     if (row.deleted_after_listing) std::filesystem::remove(path);
     Click(window, "cmdOpen");
     ASSERT_EQ(boxes_.shown().size(), 1u);
