@@ -31,9 +31,12 @@ std::string_view TrimSpaces(std::string_view text) {
 std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
                           std::int64_t text_length) {
   const std::int64_t record_number = ++context.cards_saved;
-  const bool cut = SaveContentsToFile(context.records, record_number, contents, text_length);
+  SaveContentsToFile(context.records, record_number, contents);
   context.events.RecordWritten(RecordPart::Contents, record_number);
-  if (cut) context.events.TextCut(record_number, text_length);
+  // The contents may have been cut already: the length is the text's they were taken from.
+  if (text_length > static_cast<std::int64_t>(format::kContentsSize)) {
+    context.events.TextCut(record_number, text_length);
+  }
   return record_number;
 }
 
