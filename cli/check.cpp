@@ -135,9 +135,9 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
                    std::ostream& out, std::ostream& err, std::istream* standard_input) {
   int exit_code = 0;
   for (const std::string& argument : inputs) {
-    const bool from_standard_input = standard_input != nullptr && argument == "-";
+    const bool from_standard_input = standard_input != nullptr && argument == kStandardStream;
     // The name people read; JSON keeps the argument as given.
-    const std::string input = from_standard_input ? "standard input" : argument;
+    const std::string input = from_standard_input ? std::string(kStandardInputName) : argument;
     std::string refusal;
     std::optional<CardfileDiagnosis> diagnosis;
     try {

@@ -55,19 +55,20 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 static int DumpRecords(const std::filesystem::path& file,
                        const std::function<std::vector<CardRecord>()>& read, bool json,
                        const CodePage& code_page, std::ostream& out, std::ostream& err) {
-  std::vector<CardRecord> records;
+  std::vector<CardRecord> read_records;
   std::optional<PartialRecordFile> partial;
   try {
-    records = read();
+    read_records = read();
   } catch (const PartialRecordFile& error) {
     // The whole records are listed all the same, before what was left out is reported.
-    records = error.whole_records();
     partial = error;
   } catch (const FileError& error) {
     err << "crd2pandrel: " << TerminalName(file.string()) << ": " << TerminalName(error.reason())
         << '\n';
     return 1;
   }
+  // The error's own records, not a copy: they may be most of a big file.
+  const std::vector<CardRecord>& records = partial ? partial->whole_records() : read_records;
   for (std::size_t index = 0; index < records.size(); ++index) {
     const std::string_view title = records[index].Title();
     const std::string_view contents = records[index].Contents();

@@ -30,8 +30,8 @@ void SaveTitleToFile(RecordStore& records, std::int64_t RecordNumber, std::strin
   records.Write(RecordNumber, record);
 }
 
-bool SaveContentsToFile(RecordStore& records, std::int64_t RecordNumber,
-                        std::string_view RecordContents, std::int64_t text_length) {
+void SaveContentsToFile(RecordStore& records, std::int64_t RecordNumber,
+                        std::string_view RecordContents) {
   CardRecord record;
   // Only the field's share is scrambled: the substitution works character by character.
   const std::string_view kept =
@@ -41,7 +41,6 @@ bool SaveContentsToFile(RecordStore& records, std::int64_t RecordNumber,
   record.SetContents({scrambled, kept.size()});
   record.SetTitleBytes(records.ReadTitle(RecordNumber));
   records.Write(RecordNumber, record);
-  return text_length > static_cast<std::int64_t>(format::kContentsSize);
 }
 
 }  // namespace pandrel

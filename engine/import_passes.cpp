@@ -31,9 +31,12 @@ std::string_view TrimSpaces(std::string_view text) {
 std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
                           std::int64_t text_length) {
   const std::int64_t record_number = ++context.cards_saved;
-  const bool cut = SaveContentsToFile(context.records, record_number, contents, text_length);
+  SaveContentsToFile(context.records, record_number, contents);
   context.events.RecordWritten(RecordPart::Contents, record_number);
-  if (cut) context.events.TextCut(record_number, text_length);
+  // The contents may have been cut already: the length is the text's they were taken from.
+  if (text_length > static_cast<std::int64_t>(format::kContentsSize)) {
+    context.events.TextCut(record_number, text_length);
+  }
   return record_number;
 }
 
@@ -175,10 +178,9 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   std::int64_t p = titles.CardCount > 0 ? titles.ScanPosition : titles.FirstBytePastHeader;
 
   // `run` is the run, or for a final run too long to show whole as much of it as is shown;
-  // `contents` what the record takes of it.
-  // `contents_length` is the length of the text `contents` was cut from, where it was cut already.
+  // `contents` what the record takes of it, cut from a text of `text_length` bytes.
   const auto judge = [&](std::string_view run, std::int64_t length, std::string_view contents,
-                         std::int64_t closing_position, std::int64_t contents_length = -1) {
+                         std::int64_t text_length, std::int64_t closing_position) {
     std::optional<Answer> answer;  // an answer binds its own run only
     if (length > 3 && length < 10) {
       answer = context.judge.JudgeRun({run, closing_position, length});
@@ -187,9 +189,7 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
     if (!take) return;
     ++result.RunsAccepted;
     context.events.TextTaken(result.RunsAccepted, run.substr(0, kLongestShownRun));
-    SaveCardText(
-        context, contents,
-        contents_length < 0 ? static_cast<std::int64_t>(contents.size()) : contents_length);
+    SaveCardText(context, contents, text_length);
     context.events.ProgressMoved(titles.CardCount, result.RunsAccepted);
     context.pulse.Pulse();
   };
@@ -203,8 +203,9 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
     if (zero == nullptr) break;
     const auto length = static_cast<std::size_t>(zero - start) + 1;
     const std::string_view run = AsText({start, length});
-    judge(run, static_cast<std::int64_t>(length), TrimSpaces(run),
-          p + static_cast<std::int64_t>(length) - 1);
+    const std::string_view contents = TrimSpaces(run);
+    judge(run, static_cast<std::int64_t>(length), contents,
+          static_cast<std::int64_t>(contents.size()), p + static_cast<std::int64_t>(length) - 1);
     p += static_cast<std::int64_t>(length);
   }
   const std::string_view rest =
@@ -214,7 +215,9 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
   if (rest.size() < kLongestShownRun) {
     std::string final_run(rest);
     final_run += '\0';
-    judge(final_run, final_length, TrimSpaces(final_run), final_position);
+    const std::string_view contents = TrimSpaces(final_run);
+    judge(final_run, final_length, contents, static_cast<std::int64_t>(contents.size()),
+          final_position);
   } else {
     // A damaged file can end in a run of many megabytes: only what the block shows and what the
     // record keeps are taken, not a copy of the whole. The closing zero byte comes after every
@@ -223,8 +226,8 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
         rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
     std::string contents(unpadded.substr(0, format::kContentsSize));
     if (contents.size() < format::kContentsSize) contents += '\0';
-    judge(rest.substr(0, kLongestShownRun), final_length, contents, final_position,
-          static_cast<std::int64_t>(unpadded.size()) + 1);
+    judge(rest.substr(0, kLongestShownRun), final_length, contents,
+          static_cast<std::int64_t>(unpadded.size()) + 1, final_position);
   }
   return result;
 }

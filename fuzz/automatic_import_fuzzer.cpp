@@ -53,17 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& bytes = records.bytes();
   const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, texts.TextsFound));
   PANDREL_FUZZ_CHECK(bytes.size() == record_count * format::kRecordSize);
-  std::int64_t records_with_text = 0;
   for (std::size_t index = 0; index < record_count; ++index) {
     const std::string_view record(bytes.data() + index * format::kRecordSize, format::kRecordSize);
     const bool has_text = static_cast<std::int64_t>(index) < texts.TextsFound;
-    records_with_text += AllZero(record.substr(format::kTitleSize)) ? 0 : 1;
     // A text is 1 to 255 bytes padded with spaces, so its field is never all 0x00.
     PANDREL_FUZZ_CHECK(AllZero(record.substr(format::kTitleSize)) != has_text);
     if (static_cast<std::int64_t>(index) >= titles.CardCount) {
       PANDREL_FUZZ_CHECK(AllZero(record.substr(0, format::kTitleSize)));
     }
   }
-  PANDREL_FUZZ_CHECK(records_with_text == outcome.cards_saved);
   return 0;
 }

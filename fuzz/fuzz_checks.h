@@ -47,19 +47,6 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The digits of a caption after its fixed words, as the record number they name.
-inline std::int64_t CaptionNumber(std::string_view caption, std::string_view words) {
-  PANDREL_FUZZ_CHECK(StartsWith(caption, words));
-  const std::string_view digits = caption.substr(words.size());
-  PANDREL_FUZZ_CHECK(!digits.empty() && digits.size() < 20);
-  std::int64_t number = 0;
-  for (const char digit : digits) {
-    PANDREL_FUZZ_CHECK(digit >= '0' && digit <= '9');
-    number = number * 10 + (digit - '0');
-  }
-  return number;
-}
-
 // What one input may cost, so that one worker runs at least a thousand inputs a second: at most
 // `longest` bytes, and at most the cards a full index of that size holds. A larger count is cut
 // down to it, so that a 5-byte input announcing 65,535 cards costs what a few hundred do, while

@@ -6,9 +6,14 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pandrel::cli {
+
+// The file name that stands for standard input or output, and how people are shown the input.
+inline constexpr std::string_view kStandardStream = "-";
+inline constexpr std::string_view kStandardInputName = "standard input";
 
 // Everything a stream holds up to its end, read in pieces and only then put in one block, so
 // that reading a pipe of unknown length takes little more memory than what it held. Throws

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -273,8 +274,11 @@ TEST_P(BadInputBesideAGoodOne, IsNamedWithItsReasonAndTheOtherInputsStillConvert
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("Fine", "text").Build());
   const std::set<std::string> before = Names(folder.path());
   // The windows' import of the same bytes decides whether the command may convert them.
-  const bool converts = input.outcome == BadInputOutcome::Imports &&
-                        ImportTheWindowsWay(bad, ImportMode::Automatic).succeeded;
+  std::optional<WindowsImport> windows;
+  if (input.outcome == BadInputOutcome::Imports) {
+    windows = ImportTheWindowsWay(bad, ImportMode::Automatic);
+  }
+  const bool converts = windows && windows->succeeded;
   if (input.outcome == BadInputOutcome::Imports && input.automatic_succeeds) {
     ASSERT_EQ(converts, *input.automatic_succeeds);
   }
@@ -286,8 +290,7 @@ TEST_P(BadInputBesideAGoodOne, IsNamedWithItsReasonAndTheOtherInputsStillConvert
   if (converts) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     expected.insert("input.pandrel");
-    EXPECT_EQ(ReadFile(folder.path() / "input.pandrel"),
-              ImportTheWindowsWay(bad, ImportMode::Automatic).bytes);
+    EXPECT_EQ(ReadFile(folder.path() / "input.pandrel"), windows->bytes);
   } else {
     EXPECT_EQ(result.exit_code, 1);
     const std::string prefix = "crd2pandrel: " + bad.string() + ": ";

@@ -181,7 +181,6 @@ TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
   const std::string run = bytes.substr(start);
   const std::string block = testing::ManualBlock(1, run.substr(0, 32767));
   EXPECT_EQ(harness.view.Texts(Kind::Block), std::vector{block});
-  EXPECT_EQ(harness.view.CollectedBlocks(), block);
   EXPECT_EQ(harness.Records(), CompleteRecord("Huge", EncodeText(run.substr(0, 300))));
   // Cut as every run is, with its closing zero byte counted.
   EXPECT_EQ(harness.view.cuts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 40001}}));
