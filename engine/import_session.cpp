@@ -1,5 +1,10 @@
 #include "pandrel/import_session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
 
 namespace pandrel {
@@ -21,8 +26,9 @@ void ImportSession::Clear() const {
   Scratch().Clear();
 }
 
-void ImportSession::Remove() const {
-  RemoveFile(scratch_path_);
+void ImportSession::Discard() const {
+  if (::unlink(scratch_path_.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
+  throw FileError(scratch_path_, ReasonFromErrno(errno));
 }
 
 void ImportSession::MoveTo(const std::filesystem::path& target) const {

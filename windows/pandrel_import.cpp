@@ -533,12 +533,8 @@ void PandrelImport::BackClick() {
 
 void PandrelImport::RemoveScratchFile() {
   try {
-    program_.import_session->Remove();
+    program_.import_session->Discard();
   } catch (const pandrel::FileError& error) {
-    // A scratch file that is not there needs no deleting.
-    std::error_code unknown;
-    const auto status = std::filesystem::symlink_status(error.path(), unknown);
-    if (status.type() == std::filesystem::file_type::not_found) return;
     forms::MsgBox(FileErrorText(error), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel Import"));
   }

@@ -24,8 +24,9 @@ class ImportSession {
   // Deletes a scratch file that is there; a missing one is fine, and anything but an ordinary
   // file is left alone. Throws FileError.
   void Clear() const;
-  // Deletes the scratch file; a missing one is an error like any other. Throws FileError.
-  void Remove() const;
+  // Deletes the scratch file, as Cancel and Back do; one that is already gone needs no deleting.
+  // Throws FileError for any other failure.
+  void Discard() const;
   // Moves the scratch file to `target`, never replacing a file there. Throws FileError.
   void MoveTo(const std::filesystem::path& target) const;
 

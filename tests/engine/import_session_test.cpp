@@ -96,7 +96,7 @@ TEST_F(ImportSessionTest, KeepsItsPrivateFolderAsLongAsItLasts) {
   EXPECT_FALSE(fs::exists(folder)) << "an empty private folder goes with its last owner";
 }
 
-enum class Operation { Clear, Remove, MoveTo };
+enum class Operation { Clear, Discard, MoveTo };
 enum class Fails { No, NamingTheScratchFile, NamingTheTarget };
 
 struct OperationCase {
@@ -126,8 +126,8 @@ TEST_P(ScratchOperation, ActsOnTheScratchFileAloneAndNeverReplacesAFile) {
       case Operation::Clear:
         session.Clear();
         break;
-      case Operation::Remove:
-        session.Remove();
+      case Operation::Discard:
+        session.Discard();
         break;
       case Operation::MoveTo:
         session.MoveTo(target);
@@ -166,9 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OperationCase{"ClearDeletes", Operation::Clear, "records", {}, Fails::No, {}, {}},
         OperationCase{"ClearOfNothing", Operation::Clear, {}, {}, Fails::No, {}, {}},
-        OperationCase{"RemoveDeletes", Operation::Remove, "records", {}, Fails::No, {}, {}},
-        OperationCase{
-            "RemoveOfNothing", Operation::Remove, {}, {}, Fails::NamingTheScratchFile, {}, {}},
+        OperationCase{"DiscardDeletes", Operation::Discard, "records", {}, Fails::No, {}, {}},
+        OperationCase{"DiscardOfNothing", Operation::Discard, {}, {}, Fails::No, {}, {}},
         OperationCase{"MoveTo", Operation::MoveTo, "records", {}, Fails::No, {}, "records"},
         OperationCase{"MoveToAnExistingFile", Operation::MoveTo, "records", "older",
                       Fails::NamingTheTarget, "records", "older"},
