@@ -104,12 +104,17 @@ TEST_F(WindowsTest, EveryTitleLineIsAsWideAsTheWidestTitle) {
       << "the width of a cleared list's titles is forgotten";
 }
 
+// Cards "Title 1" to "Title `count`", each with a short text.
+std::string NumberedTitles(int count) {
+  CardfileBuilder cards;
+  for (int n = 1; n <= count; ++n) cards.Card("Title " + std::to_string(n), "text");
+  return cards.Build();
+}
+
 TEST_F(WindowsTest, EveryTitleIsInTheListsLayoutOnceTheImportEnds) {
   // Enough titles for the slider to reach its shortest while the pulses run.
-  CardfileBuilder cards;
   constexpr int kTitles = 400;
-  for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
-  PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  PandrelImport& manager = OpenManager("many.crd", NumberedTitles(kTitles));
   QListWidget* list = Control<QListWidget>(manager, "List1");
   Click(manager, "cmdImport");
   ASSERT_EQ(list->count(), kTitles);
@@ -123,10 +128,8 @@ TEST_F(WindowsTest, EveryTitleIsInTheListsLayoutOnceTheImportEnds) {
 }
 
 TEST_F(WindowsTest, TheTitleListShowsItsLinesWhenPaintedWhileItsLayoutWaits) {
-  CardfileBuilder cards;
   constexpr int kTitles = 300;
-  for (int n = 1; n <= kTitles; ++n) cards.Card("Title " + std::to_string(n), "text");
-  PandrelImport& manager = OpenManager("many.crd", cards.Build());
+  PandrelImport& manager = OpenManager("many.crd", NumberedTitles(kTitles));
   QListWidget* list = Control<QListWidget>(manager, "List1");
   // Painted at every pulse between the frames, as when the window is exposed: right after a
   // title came and long after the lines filled the list.
