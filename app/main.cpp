@@ -11,6 +11,7 @@
 #include "forms/session_end.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "pandrel/standard_descriptors.h"
 #include "windows/program.h"
 
 #ifndef PANDREL_VERSION
@@ -121,6 +122,7 @@ int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_s
 }  // namespace
 
 int main(int argc, char** argv) {
+  pandrel::OpenClosedStandardDescriptors();
   StartOptions options;
   if (const std::optional<int> exit_status = ParseCommandLine(argc, argv, options)) {
     return *exit_status;

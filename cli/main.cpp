@@ -5,8 +5,10 @@
 #include "crd2pandrel/command.h"
 #include "crd2pandrel/interrupt.h"
 #include "crd2pandrel/streams.h"
+#include "pandrel/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  pandrel::OpenClosedStandardDescriptors();
   pandrel::cli::InstallInterruptHandlers();
   // Its own buffer over the descriptor, so that a failed write can say why.
   pandrel::cli::DescriptorOutputBuffer out_buffer(STDOUT_FILENO);

@@ -159,6 +159,111 @@ TEST(Binary, AnswersTheQuestionsFromAPipe) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A parent may start the command with any of its standard descriptors closed. Then the files it
+// opens must not take their places: a closed standard input is an input that has ended, a closed
+// standard error takes the messages nowhere, and a closed standard output fails what goes there.
+
+struct ClosedDescriptorCase {
+  const char* name;
+  std::string args;   // after the command, in a folder of cards.crd, questions.crd, cards.pandrel
+  std::string input;  // a file of the folder for standard input, or empty for none
+};
+
+struct Redirected {
+  int exit_code = -1;
+  std::string out, err, written;  // written: out.pandrel, which some rows make
+  std::vector<std::string> hidden;
+};
+
+// The row's command with standard input, output and error each either redirected as given or,
+// for `closed`, closed.
+Redirected RunRedirected(const ClosedDescriptorCase& c, const fs::path& folder, int closed) {
+  const std::string in = c.input.empty() ? "/dev/null" : c.input;
+  const std::string redirections[] = {"<" + in, ">stdout", "2>stderr"};
+  const std::string closing[] = {"<&-", ">&-", "2>&-"};
+  std::string line = "$B " + c.args;
+  for (int fd = 0; fd < 3; ++fd) line += ' ' + (fd == closed ? closing[fd] : redirections[fd]);
+  for (const char* name : {"stdout", "stderr", "out.pandrel"}) fs::remove(folder / name);
+  Redirected run;
+  run.exit_code = Shell(line, folder).exit_code;
+  const auto read = [&folder](const char* name) {
+    return fs::exists(folder / name) ? ReadFile(folder / name) : std::string("(none)");
+  };
+  run.out = read("stdout");
+  run.err = read("stderr");
+  run.written = read("out.pandrel");
+  run.hidden = HiddenFiles(folder);
+  return run;
+}
+
+class ClosedDescriptor : public ::testing::TestWithParam<ClosedDescriptorCase> {};
+
+TEST_P(ClosedDescriptor, IsNeverTakenForAFileOfTheCommand) {
+  const ClosedDescriptorCase& c = GetParam();
+  TempFolder folder;
+  CardfileBuilder many;
+  for (int i = 1; i <= 400; ++i)
+    many.Card("Card " + std::to_string(i), "text " + std::to_string(i));
+  folder.Write("cards.crd", many.Build());
+  // Questions whose text outweighs the records, and answers for many of them; titles enough
+  // for their records to reach the disk, through a writer's buffer, before the first question.
+  CardfileBuilder questions;
+  for (int i = 1; i <= 60000; ++i) questions.Card("Title " + std::to_string(i), "abc");
+  std::string runs, answers;
+  for (int i = 0; i < 2000; ++i) {
+    runs.append("abc\0", 4);
+    answers += i % 2 == 0 ? "y\n" : "n\n";
+  }
+  folder.Write("questions.crd", questions.Trailer(runs).Build());
+  folder.Write("answers", answers);
+  ASSERT_EQ(Shell("$B -o cards.pandrel cards.crd >/dev/null", folder.path()).exit_code, 0);
+
+  // What each closed descriptor must amount to: an ended input, a discarded error stream.
+  const Redirected ended_input = RunRedirected({"", c.args, ""}, folder.path(), -1);
+  const Redirected no_input = RunRedirected(c, folder.path(), 0);
+  EXPECT_EQ(no_input.exit_code, ended_input.exit_code) << no_input.err;
+  EXPECT_EQ(no_input.out, ended_input.out);
+  EXPECT_EQ(no_input.err, ended_input.err);
+  EXPECT_TRUE(no_input.written == ended_input.written)
+      << "with standard input closed, out.pandrel holds " << no_input.written.size() << " bytes";
+
+  const Redirected reference = RunRedirected(c, folder.path(), -1);
+  const Redirected no_error = RunRedirected(c, folder.path(), 2);
+  EXPECT_EQ(no_error.exit_code, reference.exit_code);
+  EXPECT_EQ(no_error.out, reference.out);
+  EXPECT_TRUE(no_error.written == reference.written)
+      << "with standard error closed, out.pandrel holds " << no_error.written.size() << " bytes";
+
+  // Whatever the command had to say on standard output is lost, and it says so.
+  const Redirected no_output = RunRedirected(c, folder.path(), 1);
+  EXPECT_EQ(no_output.exit_code, 1) << no_output.err;
+  EXPECT_TRUE(no_output.err.ends_with("standard output: Bad file descriptor\n")) << no_output.err;
+  EXPECT_TRUE(no_output.written == reference.written)
+      << "with standard output closed, out.pandrel holds " << no_output.written.size() << " bytes";
+  for (const Redirected* run : {&no_input, &no_error, &no_output}) {
+    EXPECT_EQ(run->hidden, std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ClosedDescriptor,
+    ::testing::Values(
+        ClosedDescriptorCase{"automatic", "-o out.pandrel cards.crd", ""},
+        ClosedDescriptorCase{"structure_json", "-s --json -o out.pandrel cards.crd", ""},
+        ClosedDescriptorCase{"manual_typed_answers", "-m -o out.pandrel questions.crd", "answers"},
+        ClosedDescriptorCase{"manual_answered_json",
+                             "-m -a yes --json -o out.pandrel questions.crd", ""},
+        ClosedDescriptorCase{"records_to_standard_output", "-o - cards.crd", ""},
+        ClosedDescriptorCase{"standard_input_to_standard_output", "-s -", "cards.crd"},
+        ClosedDescriptorCase{"standard_input_to_file", "-o out.pandrel -", "cards.crd"},
+        ClosedDescriptorCase{"check", "--check cards.crd questions.crd", ""},
+        ClosedDescriptorCase{"check_json_standard_input", "--check --json -", "cards.crd"},
+        ClosedDescriptorCase{"dump", "--dump cards.pandrel", ""},
+        ClosedDescriptorCase{"dump_standard_input", "--dump -", "cards.pandrel"},
+        ClosedDescriptorCase{"help", "--help", ""}),
+    RowName());
+
+// ---------------------------------------------------------------------------------------------
 
 enum class Moment { DuringTheImport, WhileWriting };
 
