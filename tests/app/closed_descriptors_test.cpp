@@ -1,0 +1,117 @@
+// The real pandrel-import started with one of its standard descriptors closed, as a desktop's
+// launcher or a service manager may start it: the descriptor must stand on /dev/null, so that
+// nothing the program opens later (an X connection, a scratch file) is taken for standard input,
+// output or error, and an import must run as ever.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cardfile_builder.h"
+#include "table_rows.h"
+#include "x_session.h"
+
+#ifndef PANDREL_IMPORT_PATH
+#error "PANDREL_IMPORT_PATH must name the built pandrel-import binary"
+#endif
+
+namespace pandrel::testing {
+namespace {
+
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct ClosedCase {
+  const char* name;
+  int fd;
+  const char* closing;  // the shell's redirection that closes it
+};
+
+std::string LinkTarget(const fs::path& link) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(link, error);
+  return error ? "(" + error.message() + ")" : target.string();
+}
+
+class ClosedDescriptor : public ::testing::TestWithParam<ClosedCase> {
+ protected:
+  bool Focus(const std::string& title) {
+    const std::optional<screen::Window> window = x_.WaitForWindow(title, 15s);
+    if (window) x_.Run({"xdotool", "windowfocus", "--sync", window->id});
+    return window.has_value();
+  }
+
+  TempFolder folder_;
+  screen::XSession x_;
+  screen::Child program_;
+};
+
+TEST_P(ClosedDescriptor, StandsOnDevNullAndTheImportRuns) {
+  const ClosedCase& row = GetParam();
+  if (!x_.error().empty()) {
+    // A machine without a display server may skip; CI, which has scripts/setup's, may not.
+    if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << x_.error();
+    GTEST_SKIP() << "no X server: " << x_.error();
+  }
+  const fs::path home = folder_.path() / "home";
+  const fs::path cards = folder_.path() / "cards";
+  fs::create_directories(home);
+  fs::create_directories(cards);
+  const std::string cardfile =
+      CardfileBuilder().Card("Alpha", "one").Card("Beta", "two").Card("Gamma", "three").Build();
+  std::ofstream(cards / "cards.crd", std::ios::binary) << cardfile;
+  const fs::path log = folder_.path() / "program.log";
+
+  // The shell closes the descriptor and becomes the program, which keeps its process id.
+  program_ = x_.Start(
+      {"/bin/sh", "-c", std::string("exec \"$0\" ") + row.closing, PANDREL_IMPORT_PATH},
+      {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(), "QT_QPA_PLATFORM"},
+      cards, log);
+  ASSERT_TRUE(Focus("Select *.crd File to Import")) << ReadFile(log);
+  const fs::path descriptor =
+      "/proc/" + std::to_string(program_.pid()) + "/fd/" + std::to_string(row.fd);
+  EXPECT_EQ(LinkTarget(descriptor), "/dev/null");
+
+  x_.Run({"xdotool", "key", "--delay", "20", "Tab", "Tab", "Down", "Tab", "space"});
+  ASSERT_TRUE(Focus("Pandrel Import Manager")) << ReadFile(log);
+  x_.Run({"xdotool", "key", "space"});
+  const fs::path scratch = home / "pandrel.tmp";
+  const std::uintmax_t whole = 3 * 332;
+  std::error_code error;
+  const auto deadline = Clock::now() + 15s;
+  while (fs::file_size(scratch, error) < whole && Clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(300ms);  // the texts' pass, the final display
+  EXPECT_EQ(fs::file_size(scratch, error), whole) << ReadFile(log);
+  EXPECT_EQ(LinkTarget(descriptor), "/dev/null");
+
+  ASSERT_TRUE(program_.Signal(SIGTERM));
+  const std::optional<int> status = program_.WaitStatus(20s);
+  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  EXPECT_FALSE(fs::exists(scratch));
+  EXPECT_EQ(ReadFile(cards / "cards.crd"), cardfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor,
+                         ::testing::Values(ClosedCase{"standard_input", 0, "<&-"},
+                                           ClosedCase{"standard_output", 1, ">&-"},
+                                           ClosedCase{"standard_error", 2, "2>&-"}),
+                         RowName());
+
+}  // namespace
+}  // namespace pandrel::testing
