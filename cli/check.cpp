@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "crd2pandrel/display.h"
+#include "crd2pandrel/json_names.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_check.h"
@@ -111,17 +112,19 @@ Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
   Json blank = Json::array();
   for (const CardNote& note : diagnosis.blank_texts)
     blank.push_back(CardJson(note.number, note.title, page));
-  return {{"input", input},
-          {"format", std::string(FormatName(diagnosis.format))},
-          {"card_count", diagnosis.card_count},
-          {"imports_automatically", diagnosis.imports_automatically},
-          {"automatic_lost_at", ProblemJson(diagnosis.automatic_lost_at, page)},
-          {"structure_problem", ProblemJson(diagnosis.structure_problem, page)},
-          {"attachments", std::move(attachments)},
-          {"cut", std::move(cut)},
-          {"blank", std::move(blank)},
-          {"manual_questions", diagnosis.manual_questions},
-          {"road", std::string(RoadName(diagnosis.road))}};
+  Json line;
+  SetJsonName(line, "input", input);
+  line.update(Json{{"format", std::string(FormatName(diagnosis.format))},
+                   {"card_count", diagnosis.card_count},
+                   {"imports_automatically", diagnosis.imports_automatically},
+                   {"automatic_lost_at", ProblemJson(diagnosis.automatic_lost_at, page)},
+                   {"structure_problem", ProblemJson(diagnosis.structure_problem, page)},
+                   {"attachments", std::move(attachments)},
+                   {"cut", std::move(cut)},
+                   {"blank", std::move(blank)},
+                   {"manual_questions", diagnosis.manual_questions},
+                   {"road", std::string(RoadName(diagnosis.road))}});
+  return line;
 }
 
 std::string Line(const Json& json) {
@@ -157,9 +160,10 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     if (!refusal.empty()) {
       err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(refusal) << '\n';
       if (json) {
-        Json line = {{"input", argument},
-                     {"format", diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown"},
-                     {"error", refusal}};
+        Json line;
+        SetJsonName(line, "input", argument);
+        line["format"] = diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown";
+        line["error"] = refusal;
         out << Line(line) << '\n';
       }
       continue;

@@ -17,6 +17,7 @@
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
 #include "crd2pandrel/import_notes.h"
+#include "crd2pandrel/json_names.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
@@ -160,9 +161,10 @@ std::string JsonLine(const fs::path& input, const fs::path& output, const Conver
                      const CodePage& code_page) {
   nlohmann::ordered_json titles = nlohmann::ordered_json::array();
   for (const std::string& title : report.titles) titles.push_back(code_page.ToUtf8(title));
-  nlohmann::ordered_json line = {
-      {"input", input.string()},
-      {"output", output.string()},
+  nlohmann::ordered_json line;
+  SetJsonName(line, "input", input.string());
+  SetJsonName(line, "output", output.string());
+  line.update(nlohmann::ordered_json{
       {"mode", std::string(ModeName(report.mode))},
       {"outcome", std::string(OutcomeName(report.outcome))},
       {"written", report.outcome == Outcome::Success},
@@ -171,7 +173,7 @@ std::string JsonLine(const fs::path& input, const fs::path& output, const Conver
       {"card_count", report.card_count},
       {"cards_saved", report.cards_saved},
       {"titles", std::move(titles)},
-  };
+  });
   if (report.mode == ImportMode::Manual) {
     nlohmann::ordered_json questions = nlohmann::ordered_json::array();
     for (const AskedQuestion& asked : report.questions) {
@@ -197,11 +199,13 @@ void Report(const Options& options, const fs::path& input, const fs::path& outpu
   if (report.outcome != Outcome::Success) {
     const std::string named = ShownName(input) + ": ";
     std::string lines;
-    // Its title is Cardfile text, shown as such; every other message is the program's own.
+    // Its title is Cardfile text, shown as such; every other message is the program's own, with
+    // the names in it escaped already.
     if (report.problem) lines = named + MessageText(report, code_page, true);
     for (std::string_view rest = report.message; !report.problem;) {
       const std::size_t end = rest.find('\n');
-      lines += named + TerminalName(rest.substr(0, end));
+      lines += named;
+      lines += rest.substr(0, end);
       if (end == std::string_view::npos) break;
       lines += '\n';
       rest.remove_prefix(end + 1);
@@ -307,7 +311,8 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
           "--output";
     } else if (!to_standard_output &&
                std::find(written.begin(), written.end(), normalized) != written.end()) {
-      report.message = output.string() + " was written for an earlier CARDFILE of this run";
+      report.message =
+          TerminalName(output.string()) + " was written for an earlier CARDFILE of this run";
     } else {
       ConversionRequest request{input, nullptr,       output,       nullptr,
                                 mode,  options.force, options.json, options.json};

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "crd2pandrel/display.h"
 #include "crd2pandrel/interrupt.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/card_record.h"
@@ -95,7 +96,8 @@ std::string OutputProblem(const std::filesystem::path& output, bool replace) {
   struct stat info {};
   if (::lstat(output.c_str(), &info) != 0) return {};
   if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
-    return replace ? std::string() : output.string() + " already exists (--force replaces it)";
+    return replace ? std::string()
+                   : TerminalName(output.string()) + " already exists (--force replaces it)";
   }
   const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
                      : S_ISCHR(info.st_mode)  ? "a character device"
@@ -103,7 +105,7 @@ std::string OutputProblem(const std::filesystem::path& output, bool replace) {
                      : S_ISFIFO(info.st_mode) ? "a named pipe"
                      : S_ISSOCK(info.st_mode) ? "a socket"
                                               : "no file";
-  return output.string() + " is " + kind + ", which is never replaced";
+  return TerminalName(output.string()) + " is " + kind + ", which is never replaced";
 }
 
 std::filesystem::path TemporaryFolder() {
@@ -160,7 +162,7 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     }
     if (!to_stream) {
       if (request.input_stream == nullptr && IsSameFile(request.input, output)) {
-        return fail("the output " + output.string() + " is the Cardfile itself");
+        return fail("the output " + TerminalName(output.string()) + " is the Cardfile itself");
       }
       // Checked again when the file is published; asking first saves a pointless import.
       if (std::string problem = OutputProblem(output, request.replace); !problem.empty()) {
@@ -240,7 +242,8 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     } catch (const FileError& error) {
       ConversionReport failed = std::move(report);
       failed.outcome = Outcome::Error;
-      failed.message = "cannot write " + error.path().string() + ": " + error.reason();
+      failed.message =
+          "cannot write " + TerminalName(error.path().string()) + ": " + error.reason();
       return failed;
     }
     report.outcome = Outcome::Success;
@@ -248,11 +251,11 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
     return report;
   } catch (const FileError& error) {
     if (error.path() == request.input) return fail(error.reason());
-    return fail(error.path().string() + ": " + error.reason());
+    return fail(TerminalName(error.path().string()) + ": " + error.reason());
   } catch (const std::bad_alloc&) {
     return fail("not enough memory to convert it");
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return fail(TerminalName(error.what()));
   }
 }
 

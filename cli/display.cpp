@@ -90,6 +90,11 @@ std::string ForTerminal(std::string_view bytes, const CodePage& code_page, bool 
       continue;
     }
     if (byte == 0) continue;  // shows as nothing anyway; a manual import's text ends in one
+    // On one line every escape must read back as what it stands for: a backslash of its own too.
+    if (byte == '\\' && !keeps_lines) {
+      kept += "\\\\";
+      continue;
+    }
     if (byte < 0x20 || byte == 0x7F) {
       AppendEscaped(kept, byte);
       continue;
@@ -114,6 +119,16 @@ std::string TerminalText(std::string_view bytes, const CodePage& code_page) {
 
 std::string TerminalLine(std::string_view bytes, const CodePage& code_page) {
   return ForTerminal(bytes, code_page, false);
+}
+
+bool IsUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    char32_t character = 0;
+    const std::size_t length = Utf8Sequence(bytes, character);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
 }
 
 std::string TerminalName(std::string_view name) {

@@ -41,7 +41,8 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
                  std::string_view contents, const CodePage& code_page) {
   out << "Record " << number;
   if (const auto kind = Kind(title, contents); kind != "complete") out << " (" << kind << ')';
-  out << "\n  Title: " << TerminalText(Shown(title), code_page) << "\n  Text:  ";
+  // A title stays on its line, so that no title can pass for a record of its own.
+  out << "\n  Title: " << TerminalLine(Shown(title), code_page) << "\n  Text:  ";
   // Continuation lines line up under the first one.
   for (const char c : TerminalText(Shown(contents), code_page)) {
     out << c;

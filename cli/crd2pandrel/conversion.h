@@ -66,7 +66,7 @@ struct ConversionRequest {
 struct ConversionReport {
   Outcome outcome = Outcome::Error;
   // UTF-8, one line or several separated by '\n': the reason of an error, or the program's own
-  // message text.
+  // message text. A name in it stands as TerminalName shows it, so that no name breaks a line.
   std::string message;
   std::string message_title;  // the message box title that goes with `message`, if any
   std::int64_t card_count = 0;
