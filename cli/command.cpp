@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -546,6 +547,9 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
     } else {
       exit_code = DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
     }
+  } catch (const std::bad_alloc&) {
+    ErrorLines(streams.err, "not enough memory to go on");
+    return Finish(kExitFailed, streams, output_failed);
   } catch (const std::exception& error) {
     ErrorLines(streams.err, TerminalName(error.what()));
     return Finish(kExitFailed, streams, output_failed);

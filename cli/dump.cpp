@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -53,7 +54,7 @@ void PrintRecord(std::ostream& out, std::size_t number, std::string_view title,
 
 }  // namespace
 
-static int DumpRecords(const std::filesystem::path& file,
+static int ListRecords(const std::filesystem::path& file,
                        const std::function<std::vector<CardRecord>()>& read, bool json,
                        const CodePage& code_page, std::ostream& out, std::ostream& err) {
   std::vector<CardRecord> read_records;
@@ -88,6 +89,17 @@ static int DumpRecords(const std::filesystem::path& file,
     return 1;
   }
   return 0;
+}
+
+static int DumpRecords(const std::filesystem::path& file,
+                       const std::function<std::vector<CardRecord>()>& read, bool json,
+                       const CodePage& code_page, std::ostream& out, std::ostream& err) {
+  try {
+    return ListRecords(file, read, json, code_page, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "crd2pandrel: " << TerminalName(file.string()) << ": not enough memory to list it\n";
+    return 1;
+  }
 }
 
 int DumpRecordFile(const std::filesystem::path& file, bool json, const CodePage& code_page,

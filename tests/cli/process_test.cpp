@@ -127,6 +127,41 @@ INSTANTIATE_TEST_SUITE_P(
                        "crd2pandrel: standard output: No space left on device\n"}),
     RowName());
 
+// Under AddressSanitizer a failed allocation ends the process instead of throwing.
+#if !defined(__SANITIZE_ADDRESS__)
+struct MemoryCase {
+  const char* name;
+  std::string line;  // run in a folder that holds big.pandrel, records of 33 MB
+  std::string err;
+};
+
+class OutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(OutOfMemory, IsToldInWordsNamingTheFile) {
+  TempFolder folder;
+  folder.Write("big.pandrel", std::string(100'000 * 332, 'a'));
+
+  const ShellRun run = Shell("ulimit -v 60000 && " + GetParam().line, folder.path());
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, GetParam().err);
+  EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limited, OutOfMemory,
+    ::testing::Values(MemoryCase{"dump_standard_input", "$B --dump - <big.pandrel >/dev/null",
+                                 "crd2pandrel: standard input: not enough memory to list it\n"},
+                      MemoryCase{"dump_json_standard_input",
+                                 "$B --json --dump - <big.pandrel >/dev/null",
+                                 "crd2pandrel: standard input: not enough memory to list it\n"},
+                      MemoryCase{"dump_file", "$B --dump big.pandrel >/dev/null",
+                                 "crd2pandrel: big.pandrel: not enough memory to list it\n"},
+                      MemoryCase{"convert_standard_input", "$B -o out.pandrel - <big.pandrel",
+                                 "crd2pandrel: standard input: not enough memory to convert it\n"}),
+    RowName());
+#endif
+
 TEST(Binary, KeepsReportAndErrorsApart) {
   TempFolder folder;
   const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "text").Build());
