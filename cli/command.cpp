@@ -37,6 +37,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kStandardOutputName = "standard output";
+// The longest line read as an answer: anything longer is no answer, and is neither kept nor
+// echoed, whatever its length.
+constexpr std::size_t kLongestAnswer = 4096;
 constexpr std::size_t kHelpWidth = 80;
 
 struct Options {
@@ -108,7 +111,13 @@ class TypedAnswers {
     for (;;) {
       err << "crd2pandrel: Yes, No or Cancel? [Y/n/c] " << std::flush;
       std::string line;
-      if (!std::getline(streams_.in, line)) {
+      const LineRead read = ReadLine(streams_.in, line, kLongestAnswer);
+      if (read == LineRead::TooLong) {
+        err << "\ncrd2pandrel: an answer of more than " << kLongestAnswer
+            << " characters is none: answer y (yes), n (no) or c (cancel)\n";
+        continue;
+      }
+      if (read == LineRead::Ended) {
         input_ended_ = true;
         err << "\ncrd2pandrel: the input has ended: this question and every later one are "
                "answered cancel\n";

@@ -57,7 +57,10 @@ class CommandView final : public ImportEvents, public RunJudge, public ImportPul
     return answer;
   }
   void TextCut(std::int64_t record_number, std::int64_t length) override {
-    report_.cut_texts.push_back({record_number, {}, length});
+    ++report_.texts_cut;
+    if (report_.cut_texts.size() < kKeptCutTexts) {
+      report_.cut_texts.push_back({record_number, {}, length});
+    }
   }
 
   // Names the cut records by their titles and hands the titles to the report.

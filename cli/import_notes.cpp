@@ -18,6 +18,10 @@ void WriteImportNotes(std::ostream& out, const ConversionReport& report, const C
     out << prefix << "record " << cut.record << " \"" << TerminalLine(cut.title, page)
         << "\": text of " << cut.length << " characters cut to " << format::kContentsSize << '\n';
   }
+  if (const auto left_out = report.texts_cut - static_cast<std::int64_t>(report.cut_texts.size());
+      left_out > 0) {
+    out << prefix << "and " << left_out << " more texts cut to " << format::kContentsSize << '\n';
+  }
 }
 
 void AddImportNotes(nlohmann::ordered_json& line, const ConversionReport& report,
@@ -35,6 +39,8 @@ void AddImportNotes(nlohmann::ordered_json& line, const ConversionReport& report
                        {"class", page.ToUtf8(attachment.object_class)},
                        {"size", attachment.size}});
   }
+  line["texts_cut"] = report.texts_cut;
+  line["cut_left_out"] = report.texts_cut - static_cast<std::int64_t>(report.cut_texts.size());
   line["cut"] = std::move(cut);
   line["skipped"] = std::move(skipped);
 }

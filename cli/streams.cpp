@@ -42,6 +42,32 @@ std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::pat
   return bytes;
 }
 
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t longest) {
+  line.clear();
+  if (!in) return LineRead::Ended;
+  std::streambuf& buffer = *in.rdbuf();
+  bool any = false;
+  bool too_long = false;
+  for (;;) {
+    const std::streambuf::int_type next = buffer.sbumpc();
+    if (std::streambuf::traits_type::eq_int_type(next, std::streambuf::traits_type::eof())) {
+      in.setstate(std::ios::eofbit);
+      if (!any) return LineRead::Ended;
+      break;
+    }
+    any = true;
+    const char c = std::streambuf::traits_type::to_char_type(next);
+    if (c == '\n') break;
+    if (line.size() < longest) {
+      line += c;
+    } else {
+      too_long = true;
+    }
+  }
+  if (too_long) line.clear();
+  return too_long ? LineRead::TooLong : LineRead::Line;
+}
+
 bool DescriptorOutputBuffer::WriteOut(const char* bytes, std::size_t size) {
   while (size > 0) {
     if (failure_ != 0) return false;

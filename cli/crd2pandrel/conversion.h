@@ -49,6 +49,9 @@ struct SkippedAttachment {
 
 // How many questions a report keeps: a damaged Cardfile can ask one for every four bytes.
 inline constexpr std::size_t kKeptQuestions = 1000;
+// How many texts cut to the record's size a report names: a manual import can cut one for every
+// 301 bytes.
+inline constexpr std::size_t kKeptCutTexts = 1000;
 
 struct ConversionRequest {
   std::filesystem::path input;
@@ -75,7 +78,8 @@ struct ConversionReport {
   std::int64_t questions_asked = 0;
   std::vector<AskedQuestion> questions;     // the first kKeptQuestions asked
   ImportMode mode = ImportMode::Automatic;  // the import that ran
-  std::vector<CutText> cut_texts;
+  std::int64_t texts_cut = 0;
+  std::vector<CutText> cut_texts;  // the first kKeptCutTexts cut
   std::vector<SkippedAttachment> skipped;
   // The card the structure import could not read, which the message names; the message itself
   // is left to the display, which knows the Cardfile's code page.

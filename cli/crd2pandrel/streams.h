@@ -20,6 +20,13 @@ inline constexpr std::string_view kStandardInputName = "standard input";
 // FileError naming `shown` when the stream fails.
 std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::path& shown);
 
+enum class LineRead { Line, TooLong, Ended };
+
+// One line of `in` into `line`, without its newline, where it has at most `longest` bytes; the
+// rest of a longer one is read past and dropped, so that a line costs no more than `longest`
+// however long it is. Ended when the input ended before any byte of the line.
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t longest);
+
 // An output stream buffer over a file descriptor that keeps the reason of a failed write, so
 // that an error can name it ("No space left on device") rather than just that one happened.
 class DescriptorOutputBuffer final : public std::streambuf {

@@ -160,6 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryCase{"convert_standard_input", "$B -o out.pandrel - <big.pandrel",
                                  "crd2pandrel: standard input: not enough memory to convert it\n"}),
     RowName());
+
+TEST(Binary, ReadsAnAnswerOfAHundredMegabytesInLittleMemory) {
+  TempFolder folder;
+  folder.Write("cards.crd", QuestionCardfile());
+
+  const ShellRun run = Shell(
+      "head -c 100000000 /dev/zero | tr '\\0' y | (ulimit -v 60000 && $B -m -o out.pandrel "
+      "cards.crd)",
+      folder.path());
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.substr(0, 1000);
+  EXPECT_LT(run.err.size(), 4096u) << "the answer was echoed";
+  EXPECT_NE(run.err.find("more than 4096 characters"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(folder.path() / "out.pandrel"));
+}
 #endif
 
 TEST(Binary, KeepsReportAndErrorsApart) {
