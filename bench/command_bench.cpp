@@ -183,6 +183,14 @@ void WriteFixtures(const fs::path& folder) {
   questions.reserve(100'000'005);
   while (questions.size() < 100'000'005) questions.append("abc\0", 4);
   write("questions100.crd", questions);
+  questions = std::string();
+  // No cards, then runs of 300 characters and their zero byte, each a text cut to 300: 664,451
+  // texts cut, 200 MB.
+  std::string cut("MGC\0\0", 5);
+  cut.reserve(200'000'005);
+  const std::string run = std::string(300, 'r') + '\0';
+  while (cut.size() + run.size() <= 200'000'005) cut += run;
+  write("cut200.crd", cut);
 }
 
 Fixture Existing(const fs::path& folder, const char* name) {
@@ -206,6 +214,7 @@ int Run(const char* self, int rounds) {
   const Fixture mb10 = Existing(folder.path(), "long10.crd");
   const Fixture mb100 = Existing(folder.path(), "long100.crd");
   const Fixture questions100 = Existing(folder.path(), "questions100.crd");
+  const Fixture cut200 = Existing(folder.path(), "cut200.crd");
 
   bool met = true;
   met &= PrintWallRows("automatic", AgainstFloor(cards20000, folder.path(), false, rounds));
@@ -231,6 +240,15 @@ int Run(const char* self, int rounds) {
       "crd2pandrel manual --json, 100 MB of questions: peak memory", questions100,
       RunCommand(questions100, folder.path(), true, hostile_rounds, {"--manual", "--json"}),
       kAnyImportHeadroomKb);
+
+  met &= PrintPeakRow(
+      "crd2pandrel manual -a yes, 200 MB of texts cut: peak memory", cut200,
+      RunCommand(cut200, folder.path(), true, hostile_rounds, {"--manual", "--answer", "yes"}),
+      kAnyImportHeadroomKb);
+  met &= PrintPeakRow("crd2pandrel manual -a yes --json, 200 MB of texts cut: peak memory", cut200,
+                      RunCommand(cut200, folder.path(), true, hostile_rounds,
+                                 {"--manual", "--answer", "yes", "--json"}),
+                      kAnyImportHeadroomKb);
 
   std::vector<double> version;
   for (int round = 0; round <= 4 * rounds; ++round) {
