@@ -55,6 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PANDREL_FUZZ_CHECK(code != 0x7F);
   }
 
+  // Each record is its number's line, its title's line and its text's lines, the later ones
+  // indented: no title or text can pass for a record of its own.
+  std::istringstream text_lines(text);
+  std::size_t listed = 0;
+  for (std::string line; std::getline(text_lines, line);) {
+    if (line.starts_with("Record ")) {
+      PANDREL_FUZZ_CHECK(line == "Record " + std::to_string(++listed) ||
+                         line.starts_with("Record " + std::to_string(listed) + " ("));
+      std::getline(text_lines, line);
+      PANDREL_FUZZ_CHECK(line.starts_with("  Title: "));
+      std::getline(text_lines, line);
+      PANDREL_FUZZ_CHECK(line.starts_with("  Text:  "));
+    } else {
+      PANDREL_FUZZ_CHECK(line.starts_with("         "));
+    }
+  }
+  PANDREL_FUZZ_CHECK(listed == whole);
+
   std::istringstream json_in(input);
   std::ostringstream json_out, json_err;
   const int json_code =
