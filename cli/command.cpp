@@ -113,7 +113,9 @@ class TypedAnswers {
       std::string line;
       const LineRead read = ReadLine(streams_.in, line, kLongestAnswer);
       if (read == LineRead::TooLong) {
-        err << "\ncrd2pandrel: an answer of more than " << kLongestAnswer
+        // In place of the echo, which would end the prompt's line.
+        if (!streams_.in_is_terminal) err << '\n';
+        err << "crd2pandrel: an answer of more than " << kLongestAnswer
             << " characters is none: answer y (yes), n (no) or c (cancel)\n";
         continue;
       }

@@ -1,6 +1,8 @@
 // crd2pandrel --dump, as text and as JSON, on any file at all, in a single-byte and in a
 // double-byte code page.
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "crd2pandrel/dump.h"
+#include "crd2pandrel/streams.h"
 #include "fuzz_checks.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/code_page.h"
@@ -72,6 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   PANDREL_FUZZ_CHECK(listed == whole);
+
+  // Standard output closed at the start and so left on /dev/null for reading only: the listing
+  // fails at its first write and says why, and tells the same as before on the error stream.
+  static const int closed_output = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pandrel::cli::DescriptorOutputBuffer closed_buffer(closed_output);
+  std::ostream closed_out(&closed_buffer);
+  std::istringstream closed_in(input);
+  std::ostringstream closed_err;
+  const int closed_code = pandrel::cli::DumpRecordStream(closed_in, "records", false, code_page,
+                                                         closed_out, closed_err);
+  PANDREL_FUZZ_CHECK(closed_code == text_code);
+  PANDREL_FUZZ_CHECK(closed_err.str() == text_err.str());
+  PANDREL_FUZZ_CHECK(static_cast<bool>(closed_out.flush()) == text.empty());
+  PANDREL_FUZZ_CHECK(text.empty() ||
+                     pandrel::cli::OutputFailure(closed_out) == "Bad file descriptor");
 
   std::istringstream json_in(input);
   std::ostringstream json_out, json_err;
