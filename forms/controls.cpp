@@ -1,5 +1,6 @@
 #include "forms/controls.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -202,6 +203,13 @@ void PictureBox::SetPicture(const QPixmap& picture) {
 void PictureBox::SetWidthTwips(int twips) {
   resize(TwipsToPixels(twips), height());
   width_twips_ = twips;
+}
+
+void PictureBox::SetProgressPercent(int percent) {
+  if (percent == progress_percent_) return;
+  progress_percent_ = percent;
+  QAccessibleValueChangeEvent changed(this, percent);
+  QAccessible::updateAccessibility(&changed);
 }
 
 int PictureBox::WidthTwips() const {

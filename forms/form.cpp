@@ -1,11 +1,14 @@
 #include "forms/form.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <algorithm>
 
+#include "forms/accessibility.h"
 #include "forms/controls.h"
 #include "forms/twips.h"
 #include "internal.h"
@@ -131,6 +134,7 @@ class ModalScope {
 }  // namespace
 
 Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
+  InstallAccessibleKinds();
   setPalette(DesignedPalette());
   SetCaption(design.caption);
   const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
@@ -153,9 +157,40 @@ void Form::SetCaption(const QString& caption) {
 
 void Form::Show() {
   if (unloaded_ || unloading_) return;
+  ShowFocusFrame();
   show();
   raise();
   activateWindow();
+}
+
+void Form::ShowWithoutActivating() {
+  if (unloaded_ || unloading_) return;
+  ShowFocusFrame();
+  if (isVisible()) return;  // left where it is, and the active window stays active
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+// Qt draws the focus frame only once a key has moved the focus; a keyboard user needs to see
+// where the focus is from the start.
+void Form::ShowFocusFrame() {
+  setAttribute(Qt::WA_KeyboardFocusChange, true);
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+  // A button outside a dialog ignores Enter, which then comes here; it presses the focused one,
+  // as Space does. The windows have no default button that Enter would press from elsewhere.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button != nullptr && button->isEnabled() && button->isVisible() &&
+        button->window() == this) {
+      button->click();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Form::ShowModal(ModalPresentation presentation) {
