@@ -116,7 +116,11 @@ void Announce(QWidget& window, const QString& news) {
     earlier->setAccessibleDescription(QString());
   }
   window.setProperty(kCarrier, QVariant::fromValue(QPointer<QObject>(carrier)));
+  if (carrier->accessibleDescription() == news) return;
   carrier->setAccessibleDescription(news);
+  // Said once the description has changed, so that a screen reader reads the news.
+  QAccessibleEvent changed(carrier, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&changed);
 }
 
 }  // namespace forms

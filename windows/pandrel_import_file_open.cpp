@@ -47,6 +47,7 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   // No label on screen names the lists; a screen reader names them as a person would.
   Dir1->setAccessibleName(QStringLiteral("Folders"));
   Drive1->setAccessibleName(QStringLiteral("Drive"));
+  Drive1->setAccessibleDescription(Drive1->accessibleName());  // Qt names it by its value
   File1->setAccessibleName(QStringLiteral("Cardfiles"));
 
   setTabOrder(Dir1, Drive1);

@@ -67,6 +67,7 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
     label->setBuddy(field);
     field->setAccessibleName(label->Caption());
   }
+  Drive1->setAccessibleDescription(Label2->Caption());  // Qt names a drop-down by its value
 
   setTabOrder(Dir1, Drive1);
   setTabOrder(Drive1, txtFileDelete);
