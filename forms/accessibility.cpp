@@ -116,11 +116,7 @@ void Announce(QWidget& window, const QString& news) {
     earlier->setAccessibleDescription(QString());
   }
   window.setProperty(kCarrier, QVariant::fromValue(QPointer<QObject>(carrier)));
-  if (carrier->accessibleDescription() == news) return;
-  carrier->setAccessibleDescription(news);
-  // Said once the description has changed, so that a screen reader reads the news.
-  QAccessibleEvent changed(carrier, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&changed);
+  carrier->setAccessibleDescription(news);  // Qt tells the change to the screen reader
 }
 
 }  // namespace forms
