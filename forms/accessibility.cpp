@@ -65,7 +65,13 @@ class PictureAccessible final : public QAccessibleWidget, public QAccessibleValu
   }
   void doAction(const QString& action) override {
     if (action == pressAction() && Box()->AccessibleRole() == PictureRole::Button) {
-      Box()->Press();
+      // From the event loop, as a click comes: the press may close the window it lies in.
+      QMetaObject::invokeMethod(
+          Box(),
+          [box = QPointer<PictureBox>(Box())] {
+            if (box) box->Press();
+          },
+          Qt::QueuedConnection);
       return;
     }
     QAccessibleWidget::doAction(action);
@@ -92,7 +98,41 @@ class PictureAccessible final : public QAccessibleWidget, public QAccessibleValu
   bool IsProgress() const { return Box()->AccessibleRole() == PictureRole::ProgressBar; }
 };
 
+// Qt's own button, but out of sight while something covers it.
+class CommandButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit CommandButtonAccessible(CommandButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    // The windows' captions mark no access keys: the caption is the name.
+    if (kind == QAccessible::Name && Button()->accessibleName().isEmpty()) return Button()->text();
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.pressed = Button()->isDown();
+    if (Button()->IsCovered()) state.offscreen = true;
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      if (Button()->isEnabled()) Button()->animateClick();  // as a key press would, not inside it
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  CommandButton* Button() const { return static_cast<CommandButton*>(object()); }
+};
+
 QAccessibleInterface* FormsAccessible(const QString& /*class_name*/, QObject* object) {
+  if (auto* button = qobject_cast<CommandButton*>(object))
+    return new CommandButtonAccessible(button);
   if (auto* form = qobject_cast<Form*>(object)) return new FormAccessible(form);
   if (auto* box = qobject_cast<PictureBox*>(object)) return new PictureAccessible(box);
   return nullptr;

@@ -246,13 +246,15 @@ void PandrelImport::BuildControls() {
   save_button_ = new BlinkingButton(QStringLiteral("Save as"), this);
   cmdSave = Named(static_cast<QPushButton*>(save_button_), "cmdSave");
   forms::PlaceTwips(cmdSave, 3720, 3060, 1095, 375);
-  cmdManImport = Named(new QPushButton(QStringLiteral("Manual Import"), this), "cmdManImport");
+  manual_button_ = new forms::CommandButton(QStringLiteral("Manual Import"), this);
+  cmdManImport = Named(static_cast<QPushButton*>(manual_button_), "cmdManImport");
   forms::PlaceTwips(cmdManImport, 4980, 3060, 1155, 375);
 
   // Created after the button, so it stacks above it and takes the clicks on that place.
   PicLogo = Named(new forms::PictureBox(this), "PicLogo");
   PicLogo->SetPicture(Logo());
   forms::PlaceTwips(PicLogo, 4980, 3060, 1155, 375);
+  manual_button_->CoverChanged();
 
   Picture4 = Named(new forms::PictureBox(this), "Picture4");
   forms::PlaceTwips(Picture4, 300, 3600, 2775, 255);
@@ -544,6 +546,7 @@ void PandrelImport::ImportClick() {
     cmdCancel->setFocus();
     cmdManImport->setVisible(true);
     PicLogo->setVisible(false);
+    manual_button_->CoverChanged();
     cmdSave->setEnabled(false);
     program_.ShowTips();
   }
@@ -588,6 +591,7 @@ void PandrelImport::ManualImportClick() {
   program_.HideTips();
   cmdManImport->setVisible(false);
   PicLogo->setVisible(true);
+  manual_button_->CoverChanged();
   ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
   cmdSave->setVisible(true);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
@@ -55,6 +56,22 @@ class Label : public QLabel {
 
   QString caption_;
   bool elided_ = false;
+};
+
+// A command button that a control stacked above it may cover whole, as a picture box may: a
+// screen reader is told it is out of sight then, though it keeps its place in the focus order.
+class CommandButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit CommandButton(const QString& caption, QWidget* parent);
+
+  bool IsCovered() const;
+  // To be called after what lies above it was shown or hidden.
+  void CoverChanged();
+
+ private:
+  bool covered_ = false;
 };
 
 enum class PictureBorder { None, FixedSingle };

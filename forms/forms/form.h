@@ -69,6 +69,8 @@ class Form : public QWidget {
   virtual void OnUnload() {}
   void closeEvent(QCloseEvent* event) override;  // the close box unloads the form
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:

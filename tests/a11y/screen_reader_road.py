@@ -149,6 +149,8 @@ def road_success(app, cards):
                        ("push button", "Back"), ("progress bar", "Progress")]:
         check(find(manager, role, name) is not None, "the import manager has the %s %r"
               % (role, name))
+    manual = find(manager, "push button", "Manual Import")
+    check(manual is not None and not showing(manual), "Manual Import under the logo is not showing")
     back = find(manager, "push button", "Back")
     save = find(manager, "push button", "Save as")
     if back is not None:
@@ -157,7 +159,11 @@ def road_success(app, cards):
 
     press(find(manager, "push button", "Import"))
     wait_for(lambda: heard_text("Save as is available"), "the end of the import is told")
-    check(heard_text("Importing addresses.crd"), "the start of the import is told")
+    # A screen reader reads the news when the event comes, by when a small import may be over:
+    # the start is told if a change came before the end's.
+    check(len([1 for kind, _, name, _ in heard
+               if kind == "object:property-change:accessible-description" and name == "Import"])
+          >= 2, "the start of the import is told")
     check(heard_text("addresses.crd Imported"), "\"addresses.crd Imported\" is told")
     check(heard_text(cards + " Cards"), "\"%s Cards\" is told" % cards)
     check(any(kind == "object:property-change:accessible-value" and role == "progress bar"

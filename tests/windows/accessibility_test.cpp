@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyleOption>
 
 #include "table_rows.h"
 #include "windows_fixture.h"
@@ -162,6 +163,7 @@ TEST_F(AccessibleWindows, BackIsAButtonThatItsPressActionAndItsKeyPress) {
   EXPECT_EQ(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
             QStringList{"Alt+B"});
   actions->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
   EXPECT_EQ(Manager(), nullptr);
   EXPECT_TRUE(FileOpen().isVisible());
 }
@@ -190,6 +192,21 @@ TEST_F(AccessibleWindows, BackComesByAltBOrAltLeftAndByNoKeyAlone) {
     if (Manager() != nullptr) Manager()->Unload();
     QCoreApplication::processEvents();
   }
+}
+
+// Under the logo "Manual Import" keeps its place in the focus order, but a screen reader must not
+// offer a button nobody sees; it shows once a failed import uncovers it.
+TEST_F(AccessibleWindows, ManualImportIsOutOfSightWhileTheLogoCoversIt) {
+  PandrelImport& manager = OpenManager("cards.crd", LongCard());
+  QAccessibleInterface* manual = Accessible(Control<QWidget>(manager, "cmdManImport"));
+  EXPECT_TRUE(manual->state().offscreen) << "covered by the logo";
+  EXPECT_FALSE(Accessible(Control<QWidget>(manager, "cmdImport"))->state().offscreen);
+  Click(manager, "cmdImport");
+  EXPECT_FALSE(manual->state().offscreen) << "uncovered after the failure";
+  EXPECT_EQ(manual->text(QAccessible::Name).toStdString(), "Manual Import");
+  ASSERT_NE(manual->actionInterface(), nullptr);
+  EXPECT_TRUE(
+      manual->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TEST_F(AccessibleWindows, TheProgressBarIsReadByItsValueAndTheCaptionInSight) {
@@ -335,6 +352,28 @@ TEST_F(AccessibleWindows, TabLeavesTheRecordDisplayWithoutTypingInIt) {
   QTest::keyClick(records, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(manager.focusWidget(), Control<QWidget>(manager, "cmdCancel"));
   EXPECT_EQ(records->toPlainText(), shown);
+}
+
+// The focus frame shows from the moment a window opens, not only after the first Tab: Qt's styles
+// draw it only for a window that has seen a key move the focus.
+TEST_F(AccessibleWindows, TheFocusShowsFromTheMomentAWindowOpens) {
+  folder().Write("cards.crd", TwoCards());
+  FileOpen().Show();
+  QWidget* file_open = &FileOpen();
+  QWidget* manager = &OpenManager("cards.crd", TwoCards());
+  program().OpenSaveAs();
+  for (QWidget* opened :
+       {file_open, manager, static_cast<QWidget*>(program().Loaded<PandrelImportFileSave>())}) {
+    QWidget& window = *opened;
+    SCOPED_TRACE(window.objectName().toStdString());
+    QCoreApplication::processEvents();
+    QWidget* focused = window.focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QStyleOption option;
+    option.initFrom(focused);
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus || !window.isActiveWindow());
+  }
 }
 
 // The program's message boxes as a screen reader finds them: an alert named by its title that

@@ -113,9 +113,10 @@ class PandrelImport final : public forms::Form,
   QTimer* Timer1;
 
   Program& program_;
-  TitleList* title_list_;        // List1
-  BlinkingButton* save_button_;  // cmdSave
-  QElapsedTimer last_frame_;     // when a pulse last painted the window
+  TitleList* title_list_;                // List1
+  BlinkingButton* save_button_;          // cmdSave
+  forms::CommandButton* manual_button_;  // cmdManImport
+  QElapsedTimer last_frame_;             // when a pulse last painted the window
   bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
   // The blocks of the running import, for the completion's record display; the manual import's
