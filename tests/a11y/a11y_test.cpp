@@ -104,7 +104,22 @@ struct Road {
 
 class ScreenReaderRoad : public AccessibilityTier, public ::testing::WithParamInterface<Road> {};
 
+// What the road needs beyond the X session, each with the Debian package that brings it.
+std::string MissingForTheRoad() {
+  if (!fs::exists("/usr/bin/dbus-run-session")) {
+    return "needs dbus-run-session (Debian package dbus-daemon)";
+  }
+  if (!fs::exists("/usr/libexec/at-spi-bus-launcher")) {
+    return "needs the AT-SPI bus (Debian package at-spi2-core)";
+  }
+  if (std::system("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1") != 0) {
+    return "needs pyatspi (Debian package python3-pyatspi)";
+  }
+  return {};
+}
+
 TEST_P(ScreenReaderRoad, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
+  if (const std::string missing = MissingForTheRoad(); !missing.empty()) GTEST_SKIP() << missing;
   std::vector<std::string> argv = {"dbus-run-session",  "--",
                                    "/usr/bin/python3",  PANDREL_SCREEN_READER_ROAD,
                                    PANDREL_IMPORT_PATH, cards().string()};
