@@ -1,5 +1,6 @@
 #include "forms/controls.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -180,6 +181,33 @@ void Label::SetBackground(const QColor& colour) {
   setAutoFillBackground(true);
 }
 
+CommandButton::CommandButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {}
+
+bool CommandButton::IsCovered() const {
+  const QWidget* container = parentWidget();
+  if (container == nullptr) return false;
+  const QObjectList& stacked = container->children();  // the bottom one first
+  for (qsizetype i = stacked.indexOf(const_cast<CommandButton*>(this)) + 1; i < stacked.size();
+       ++i) {
+    const auto* above = qobject_cast<const QWidget*>(stacked.at(i));
+    if (above != nullptr && !above->isWindow() && above->isVisibleTo(container) &&
+        above->geometry().contains(geometry())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CommandButton::CoverChanged() {
+  if (IsCovered() == covered_) return;
+  covered_ = !covered_;
+  QAccessible::State changed;
+  changed.offscreen = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 PictureBox::PictureBox(QWidget* parent, PictureBorder border) : QFrame(parent) {
   if (border == PictureBorder::FixedSingle) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -202,6 +230,13 @@ void PictureBox::SetPicture(const QPixmap& picture) {
 void PictureBox::SetWidthTwips(int twips) {
   resize(TwipsToPixels(twips), height());
   width_twips_ = twips;
+}
+
+void PictureBox::SetProgressPercent(int percent) {
+  if (percent == progress_percent_) return;
+  progress_percent_ = percent;
+  QAccessibleValueChangeEvent changed(this, percent);
+  QAccessible::updateAccessibility(&changed);
 }
 
 int PictureBox::WidthTwips() const {

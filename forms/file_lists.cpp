@@ -141,7 +141,10 @@ void DirectoryList::SetPath(const QString& folder) {
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (currentItem() != nullptr) Open(currentItem());
+    // The highlighted line, which a screen reader can choose without moving the caret.
+    const QList<QListWidgetItem*> highlighted = selectedItems();
+    const QListWidgetItem* line = highlighted.isEmpty() ? currentItem() : highlighted.front();
+    if (line != nullptr) Open(line);
     event->accept();
     return;
   }

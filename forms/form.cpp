@@ -1,11 +1,17 @@
 #include "forms/form.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFocusFrame>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <algorithm>
 
+#include "forms/accessibility.h"
 #include "forms/controls.h"
 #include "forms/twips.h"
 #include "internal.h"
@@ -128,9 +134,35 @@ class ModalScope {
   ModalScope& operator=(const ModalScope&) = delete;
 };
 
+// A list shows its focus only as a dotted line around its current line, which the navy of a
+// selected line hides, and a text box only by its caret: the one with the focus gets a ring
+// around it instead, from the moment its window opens.
+void RingFocusedLists() {
+  static const bool connected = [] {
+    static QPointer<QFocusFrame> ring;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+      auto* list = qobject_cast<QAbstractScrollArea*>(now);
+      const bool ringed = list != nullptr && qobject_cast<Form*>(list->window()) != nullptr;
+      if (!ringed) {
+        if (ring) ring->setWidget(nullptr);
+        return;
+      }
+      if (!ring) ring = new QFocusFrame(list);
+      QPalette colours = DesignedPalette();
+      colours.setColor(QPalette::WindowText, colours.color(QPalette::Highlight));
+      ring->setPalette(colours);
+      ring->setWidget(list);
+    });
+    return true;
+  }();
+  static_cast<void>(connected);
+}
+
 }  // namespace
 
 Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
+  InstallAccessibleKinds();
+  RingFocusedLists();
   setPalette(DesignedPalette());
   SetCaption(design.caption);
   const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
@@ -153,9 +185,51 @@ void Form::SetCaption(const QString& caption) {
 
 void Form::Show() {
   if (unloaded_ || unloading_) return;
+  ShowFocusFrame();
   show();
   raise();
   activateWindow();
+}
+
+void Form::ShowWithoutActivating() {
+  if (unloaded_ || unloading_) return;
+  ShowFocusFrame();
+  if (isVisible()) return;  // left where it is, and the active window stays active
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+// Qt draws the focus frame only once a key has moved the focus; a keyboard user needs to see
+// where the focus is from the start.
+void Form::ShowFocusFrame() {
+  setAttribute(Qt::WA_KeyboardFocusChange, true);
+}
+
+void Form::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Qt forgets the keys' focus changes when another window takes the activation.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowFocusFrame();
+}
+
+void Form::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ShowFocusFrame();
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+  // A button outside a dialog ignores Enter, which then comes here; it presses the focused one,
+  // as Space does. The windows have no default button that Enter would press from elsewhere.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button != nullptr && button->isEnabled() && button->isVisible() &&
+        button->window() == this) {
+      button->click();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Form::ShowModal(ModalPresentation presentation) {

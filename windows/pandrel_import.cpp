@@ -3,12 +3,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 
+#include "forms/accessibility.h"
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "forms/uniform_lines.h"
@@ -151,6 +153,34 @@ class TitleList final : public QListWidget {
   int laid_out_bottom_ = 0;  // and the bottom edge of the last one, in the viewport
 };
 
+// "Save as" blinks by its painting alone. Hidden, it would leave the focus chain: Qt would move
+// the focus on to Cancel, and the Space meant to save would throw the import away. While it has
+// the focus it stays drawn, and a screen reader finds it where it is all the time.
+class BlinkingButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+  void Blink() { SetBlanked(!blanked_); }
+  void StopBlinking() { SetBlanked(false); }
+  // Whether the blink has it out of sight now.
+  bool Blanked() const { return blanked_ && !hasFocus(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (Blanked()) return;  // the window's face shows through
+    QPushButton::paintEvent(event);
+  }
+
+ private:
+  void SetBlanked(bool blanked) {
+    if (blanked == blanked_) return;
+    blanked_ = blanked;
+    update();
+  }
+
+  bool blanked_ = false;
+};
+
 int ProgressWidth(std::int64_t total, std::int64_t current) {
   if (total <= 0) return current > 0 ? kFullProgressWidth : 0;
   const double width = static_cast<double>(current) / static_cast<double>(total) *
@@ -192,6 +222,8 @@ void PandrelImport::BuildControls() {
   // it anywhere takes time by the square of the word's length, and a Cardfile can hold a run of
   // thousands of characters without a space; such a word scrolls sideways instead.
   txtFileContents->setWordWrapMode(QTextOption::WordWrap);
+  // The user only reads the records here: Tab leaves the box instead of typing a tab.
+  txtFileContents->setTabChangesFocus(true);
   forms::PlaceTwips(txtFileContents, 2520, 480, 3555, 2415);
 
   // Both boxes set their scroll bars after every title and record block the pulses show.
@@ -211,15 +243,18 @@ void PandrelImport::BuildControls() {
   forms::PlaceTwips(cmdImport, 1080, 3060, 1095, 375);
   cmdCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
   forms::PlaceTwips(cmdCancel, 2400, 3060, 1095, 375);
-  cmdSave = Named(new QPushButton(QStringLiteral("Save as"), this), "cmdSave");
+  save_button_ = new BlinkingButton(QStringLiteral("Save as"), this);
+  cmdSave = Named(static_cast<QPushButton*>(save_button_), "cmdSave");
   forms::PlaceTwips(cmdSave, 3720, 3060, 1095, 375);
-  cmdManImport = Named(new QPushButton(QStringLiteral("Manual Import"), this), "cmdManImport");
+  manual_button_ = new forms::CommandButton(QStringLiteral("Manual Import"), this);
+  cmdManImport = Named(static_cast<QPushButton*>(manual_button_), "cmdManImport");
   forms::PlaceTwips(cmdManImport, 4980, 3060, 1155, 375);
 
   // Created after the button, so it stacks above it and takes the clicks on that place.
   PicLogo = Named(new forms::PictureBox(this), "PicLogo");
   PicLogo->SetPicture(Logo());
   forms::PlaceTwips(PicLogo, 4980, 3060, 1155, 375);
+  manual_button_->CoverChanged();
 
   Picture4 = Named(new forms::PictureBox(this), "Picture4");
   forms::PlaceTwips(Picture4, 300, 3600, 2775, 255);
@@ -241,6 +276,27 @@ void PandrelImport::BuildControls() {
 
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(500);
+
+  // What a screen reader says of each control: the names on screen, joined to their fields.
+  lblTitle->setBuddy(List1);
+  List1->setAccessibleName(lblTitle->Caption());
+  Label1->setBuddy(txtFileContents);
+  txtFileContents->setAccessibleName(Label1->Caption());
+  Label2->setBuddy(Picture2);
+  Picture2->setAccessibleName(Label2->Caption());
+  Picture2->SetAccessibleRole(forms::PictureRole::Button);
+  Picture2->SetKeyBinding(QStringLiteral("Alt+B"));
+  PicLogo->setAccessibleName(QStringLiteral("Pandrel"));
+  PicLogo->SetAccessibleRole(forms::PictureRole::Picture);
+  Picture4->setAccessibleName(QStringLiteral("File to Import"));
+  Picture5->setAccessibleName(QStringLiteral("Progress"));
+  Picture5->SetAccessibleRole(forms::PictureRole::ProgressBar);
+
+  // Back throws the import away: a deliberate chord, never a key that a stray press gives.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::ALT | Qt::Key_B), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { BackClick(); });
+  }
 
   for (auto* focusless : {static_cast<QWidget*>(Picture2), static_cast<QWidget*>(PicLogo),
                           static_cast<QWidget*>(Picture4), static_cast<QWidget*>(Picture5),
@@ -265,7 +321,7 @@ void PandrelImport::BuildControls() {
 void PandrelImport::Load() {
   cmdSave->setEnabled(false);
   lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
-  PicProgress->SetWidthTwips(0);
+  ShowProgressWidth(0);
   program_.import_session.emplace(program_.working_directories);
 }
 
@@ -282,7 +338,23 @@ void PandrelImport::closeEvent(QCloseEvent* event) {
 }
 
 void PandrelImport::UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec) {
-  PicProgress->SetWidthTwips(ProgressWidth(TRecords, CurrentRec));
+  ShowProgressWidth(ProgressWidth(TRecords, CurrentRec));
+}
+
+void PandrelImport::ShowProgressWidth(int twips) {
+  PicProgress->SetWidthTwips(twips);
+  Picture5->SetProgressPercent(std::min(twips, kFullProgressWidth) * 100 / kFullProgressWidth);
+}
+
+// The caption a screen reader gives the progress bar: the one in sight, which on an empty bar is
+// the grey one alone.
+void PandrelImport::SetProgressCaption(const QString& caption) {
+  lblGettingRecord->SetCaption(caption);
+  Picture5->setAccessibleDescription(caption);
+}
+
+void PandrelImport::Announce(const QString& news) {
+  forms::Announce(*this, news);
 }
 
 void PandrelImport::ProgressMoved(std::int64_t total, std::int64_t current) {
@@ -296,7 +368,7 @@ void PandrelImport::TitleListed(std::string_view title) {
 void PandrelImport::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
   const QString text = FromCardfileText(
       pandrel::messages::ProgressCaption(part, record_number).view(), program_.code_page);
-  lblGettingRecord->SetCaption(text);
+  SetProgressCaption(text);
   lblYellow->SetCaption(text);
 }
 
@@ -415,16 +487,19 @@ void PandrelImport::ShowImportError(const QString& reason) {
   const QString text = QStringLiteral("The import stopped.\r") + reason;
   // Whatever the scratch file holds now is part of an import at most: it must not be saved.
   Timer1->stop();
+  save_button_->StopBlinking();
   cmdSave->setVisible(true);
   cmdSave->setEnabled(false);
   forms::MsgBox(text, forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
-  PicProgress->SetWidthTwips(0);
+  ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
+  Announce(program_.SelectedFileName() + QStringLiteral(" was not imported."));
 }
 
 void PandrelImport::ImportClick() {
   cmdCancel->setEnabled(false);
   lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
+  Announce(lblImportFile->Caption());
   txtFileContents->clear();
   List1->clear();
 
@@ -457,13 +532,13 @@ void PandrelImport::ImportClick() {
   const QString name = program_.SelectedFileName();
   ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
+  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
   } else {
     lblImportFile->SetCaption(name);
-    lblGettingRecord->SetCaption(QString());
+    SetProgressCaption(QString());
     // The card a structure import could not read is named by its title, from the Cardfile.
     forms::MsgBox(FromCardfileText(failure, program_.code_page), forms::msgbox::kInformation,
                   FromProgramText(pandrel::messages::kLongRecordTitle));
@@ -471,11 +546,23 @@ void PandrelImport::ImportClick() {
     cmdCancel->setFocus();
     cmdManImport->setVisible(true);
     PicLogo->setVisible(false);
+    manual_button_->CoverChanged();
     cmdSave->setEnabled(false);
     program_.ShowTips();
   }
-  PicProgress->SetWidthTwips(0);
+  ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
+  if (succeeded) {
+    AnnounceImported(cards_saved);
+  } else {
+    Announce(name + QStringLiteral(" was not imported. To read it byte by byte, press Cancel, "
+                                   "then Manual Import."));
+  }
+}
+
+void PandrelImport::AnnounceImported(std::int64_t cards_saved) {
+  Announce(lblImportFile->Caption() + QStringLiteral(". ") + Number(cards_saved) +
+           QStringLiteral(" Cards. Save as is available."));
 }
 
 void PandrelImport::ManualImportClick() {
@@ -483,6 +570,7 @@ void PandrelImport::ManualImportClick() {
   txtFileContents->clear();
   List1->clear();
   lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
+  Announce(lblImportFile->Caption());
 
   std::int64_t cards_saved = 0;
   manual_blocks_ = true;
@@ -494,7 +582,7 @@ void PandrelImport::ManualImportClick() {
 
   ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(program_.SelectedFileName() + QStringLiteral(" Imported"));
-  lblGettingRecord->SetCaption(Number(cards_saved) + QStringLiteral(" Cards"));
+  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();
@@ -503,20 +591,24 @@ void PandrelImport::ManualImportClick() {
   program_.HideTips();
   cmdManImport->setVisible(false);
   PicLogo->setVisible(true);
-  PicProgress->SetWidthTwips(0);
+  manual_button_->CoverChanged();
+  ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
   cmdSave->setVisible(true);
+  AnnounceImported(cards_saved);
 }
 
 void PandrelImport::ForgetImport() {
   Timer1->stop();
+  save_button_->StopBlinking();
   cmdSave->setVisible(true);
   txtFileContents->clear();
-  lblGettingRecord->SetCaption(QString());
+  SetProgressCaption(QString());
   List1->clear();
   cmdSave->setEnabled(false);
   cmdManImport->setEnabled(true);
   lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
+  Announce(QString());
 }
 
 void PandrelImport::CancelClick() {
@@ -542,12 +634,17 @@ void PandrelImport::RemoveScratchFile() {
 
 void PandrelImport::SaveAsClick() {
   Timer1->stop();
+  save_button_->StopBlinking();
   cmdSave->setVisible(true);
   program_.OpenSaveAs();
 }
 
 void PandrelImport::Blink() {
-  cmdSave->setVisible(cmdSave->isHidden());
+  save_button_->Blink();
+}
+
+bool PandrelImport::SaveAsBlanked() const {
+  return save_button_->Blanked();
 }
 
 }  // namespace windows

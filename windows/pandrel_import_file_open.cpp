@@ -44,6 +44,12 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   cmdOpen->setAutoDefault(false);
   forms::FitCaptions(*this);
 
+  // No label on screen names the lists; a screen reader names them as a person would.
+  Dir1->setAccessibleName(QStringLiteral("Folders"));
+  Drive1->setAccessibleName(QStringLiteral("Drive"));
+  Drive1->setAccessibleDescription(Drive1->accessibleName());  // Qt names it by its value
+  File1->setAccessibleName(QStringLiteral("Cardfiles"));
+
   setTabOrder(Dir1, Drive1);
   setTabOrder(Drive1, File1);
   setTabOrder(File1, cmdOpen);

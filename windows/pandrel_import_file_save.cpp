@@ -60,6 +60,15 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   Drive1 = Named(new forms::DriveList(this), "Drive1");
   forms::PlaceTwips(Drive1, 180, 4260, 2955, 315);
 
+  // The labels name their fields, for a screen reader too.
+  for (const auto& [label, field] : {std::pair<forms::Label*, QWidget*>{Label3, txtFileDelete},
+                                     {Label1, Dir1},
+                                     {Label2, Drive1}}) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->Caption());
+  }
+  Drive1->setAccessibleDescription(Label2->Caption());  // Qt names a drop-down by its value
+
   setTabOrder(Dir1, Drive1);
   setTabOrder(Drive1, txtFileDelete);
   setTabOrder(txtFileDelete, cmdOkay);

@@ -33,6 +33,7 @@ PandrelImportHelpMan::PandrelImportHelpMan() : forms::Form(kDesign) {
   Picture1 = Named(new forms::PictureBox(this), "Picture1");
   Picture1->SetBackground(QColor(255, 255, 192));
   forms::PlaceTwips(Picture1, 120, 120, 3975, 3075);
+  Picture1->setAccessibleName(QStringLiteral("Tips"));
 
   Label1 = TipLabel(Picture1, "Label1",
                     QStringLiteral("    The manual import process checks the cardfile byte by byte "

@@ -65,7 +65,8 @@ void Program::OpenSaveAs() {
 }
 
 void Program::ShowTips() {
-  pandrelImportHelpMan.Load().Show();
+  // It has nothing to take the focus: the import manager keeps it, and the user's place in it.
+  pandrelImportHelpMan.Load().ShowWithoutActivating();
 }
 
 void Program::HideTips() {

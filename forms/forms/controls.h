@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
@@ -57,7 +58,27 @@ class Label : public QLabel {
   bool elided_ = false;
 };
 
+// A command button that a control stacked above it may cover whole, as a picture box may: a
+// screen reader is told it is out of sight then, though it keeps its place in the focus order.
+class CommandButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit CommandButton(const QString& caption, QWidget* parent);
+
+  bool IsCovered() const;
+  // To be called after what lies above it was shown or hidden.
+  void CoverChanged();
+
+ private:
+  bool covered_ = false;
+};
+
 enum class PictureBorder { None, FixedSingle };
+
+// What a picture box stands for to a screen reader: a plain container, a picture, a button that
+// its Click presses, or a progress bar with a value and no children of its own to read.
+enum class PictureRole { Pane, Picture, Button, ProgressBar };
 
 // A clipping container with a background colour, an optional picture at its top-left corner,
 // an optional border and mouse cursor. Emits Click.
@@ -72,6 +93,16 @@ class PictureBox : public QFrame {
   // Widths and heights are twips; the inside is what lies within the border.
   void SetWidthTwips(int twips);
   int WidthTwips() const;
+
+  void SetAccessibleRole(PictureRole role) { accessible_role_ = role; }
+  PictureRole AccessibleRole() const { return accessible_role_; }
+  // A progress bar's value, 0 to 100, as a screen reader reads it.
+  void SetProgressPercent(int percent);
+  int ProgressPercent() const { return progress_percent_; }
+  // What a click does, for a screen reader's press action, and the key that does it too.
+  void Press() { emit Click(); }
+  void SetKeyBinding(const QString& keys) { key_binding_ = keys; }
+  QString KeyBinding() const { return key_binding_; }
 
  signals:
   void Click();
@@ -88,6 +119,9 @@ class PictureBox : public QFrame {
   void ClipChild(QWidget* child);
 
   QPixmap picture_;
+  PictureRole accessible_role_ = PictureRole::Pane;
+  int progress_percent_ = 0;
+  QString key_binding_;
   std::optional<QColor> background_;  // painted, not set in the palette, so children keep theirs
   std::optional<int> width_twips_;
 };

@@ -40,6 +40,9 @@ class Form : public QWidget {
   ~Form() override;
 
   void Show();  // modeless; a hidden form reappears as it was
+  // Shown beside the active window, which keeps the focus: for a window that has nothing to
+  // take it.
+  void ShowWithoutActivating();
   // Runs a nested event loop until the form is unloaded or hidden. Meanwhile the program's other
   // windows take no mouse or keyboard input; repaints and timers go on.
   void ShowModal(ModalPresentation presentation = ModalPresentation::Window);
@@ -65,10 +68,14 @@ class Form : public QWidget {
  protected:
   virtual void OnUnload() {}
   void closeEvent(QCloseEvent* event) override;  // the close box unloads the form
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   struct ModalRun;
+  void ShowFocusFrame();
   void EndModalRuns(bool window_only);
   bool Uncount();
 

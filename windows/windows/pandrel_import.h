@@ -21,6 +21,7 @@ namespace windows {
 
 class Program;
 class TitleList;
+class BlinkingButton;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
 // the share of 2775, rounded half to even, held in 16 bits. Without a total the bar is empty,
@@ -46,6 +47,9 @@ class PandrelImport final : public forms::Form,
 
   // While the pulses run, the window paints once a frame; otherwise on every change.
   bool PacesPaints() const { return pacing_paints_; }
+
+  // Whether the blink has "Save as" out of sight at this moment.
+  bool SaveAsBlanked() const;
 
  protected:
   void OnUnload() override;
@@ -82,6 +86,11 @@ class PandrelImport final : public forms::Form,
   // The completion's record display: every block the import collected, given up afterwards.
   void ShowAllBlocks(std::string& collected);
   void LayOutDisplay();
+  void ShowProgressWidth(int twips);
+  void SetProgressCaption(const QString& caption);
+  // The news of the import for a screen reader (forms::Announce).
+  void Announce(const QString& news);
+  void AnnounceImported(std::int64_t cards_saved);
 
   // The controls, by the names the program knows them by.
   forms::Label* lblTitle;
@@ -104,8 +113,10 @@ class PandrelImport final : public forms::Form,
   QTimer* Timer1;
 
   Program& program_;
-  TitleList* title_list_;     // List1
-  QElapsedTimer last_frame_;  // when a pulse last painted the window
+  TitleList* title_list_;                // List1
+  BlinkingButton* save_button_;          // cmdSave
+  forms::CommandButton* manual_button_;  // cmdManImport
+  QElapsedTimer last_frame_;             // when a pulse last painted the window
   bool pacing_paints_ = false;
   bool display_layout_stale_ = false;
   // The blocks of the running import, for the completion's record display; the manual import's

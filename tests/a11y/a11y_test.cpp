@@ -1,0 +1,187 @@
+// What a screen reader user and a keyboard user meet in the real pandrel-import: the program on
+// Xvfb with openbox, with a D-Bus session and an accessibility bus of its own, driven through
+// AT-SPI alone by screen_reader_road.py; and the same road by keys alone through XTest.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "cardfile_builder.h"
+#include "example_cardfiles.h"
+#include "table_rows.h"
+#include "x_session.h"
+
+namespace pandrel::screen {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using pandrel::testing::PrintTo;
+using pandrel::testing::RowName;
+
+constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
+constexpr char kManagerTitle[] = "Pandrel Import Manager";
+constexpr char kSaveAsTitle[] = "Save As";
+constexpr std::size_t kRecordSize = 332;
+
+const testing::ExampleCardfile& Example(std::string_view name) {
+  for (const testing::ExampleCardfile& example : testing::ExampleCardfiles()) {
+    if (example.name == name) return example;
+  }
+  throw std::runtime_error("no example Cardfile " + std::string(name));
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadLog(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class AccessibilityTier : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<XSession>();
+    if (!session_->error().empty()) {
+      // A machine without a display server may skip; CI, which has scripts/setup's, may not.
+      if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << session_->error();
+      GTEST_SKIP() << "no X server: " << session_->error();
+    }
+    fs::create_directories(home());
+    fs::create_directory(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all);
+    Write(cards() / "addresses.crd", Example("addresses.crd").bytes);
+    Write(cards() / "recipes.crd", Example("recipes.crd").bytes);
+    Write(cards() / "more" / "inside.crd", Example("addresses.crd").bytes);
+  }
+
+  fs::path home() const { return folder_.path() / "home"; }
+  fs::path cards() const { return folder_.path() / "cards"; }
+  fs::path runtime() const { return folder_.path() / "runtime"; }
+  fs::path log() const { return folder_.path() / "log"; }
+  const XSession& x() const { return *session_; }
+
+  std::vector<std::string> Environment() const {
+    return {"HOME=" + home().string(),
+            "XDG_DATA_HOME=" + (home() / ".local/share").string(),
+            "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+            "XDG_RUNTIME_DIR=" + runtime().string(),
+            "QT_QPA_PLATFORM=xcb",
+            "QT_SCALE_FACTOR=1",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+            "DBUS_SESSION_BUS_ADDRESS",
+            "AT_SPI_BUS_ADDRESS"};
+  }
+
+  // The record file saved as `name` in the home folder, where the scratch file lies.
+  void ExpectSaved(const std::string& name) const {
+    const fs::path saved = home() / name;
+    ASSERT_TRUE(fs::exists(saved)) << saved;
+    EXPECT_GT(fs::file_size(saved), 0U);
+    EXPECT_EQ(fs::file_size(saved) % kRecordSize, 0U);
+    EXPECT_FALSE(fs::exists(home() / "pandrel.tmp"));
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<XSession> session_;
+};
+
+struct Road {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* saved;  // the file the road saves, or empty
+};
+
+class ScreenReaderRoad : public AccessibilityTier, public ::testing::WithParamInterface<Road> {};
+
+// What the road needs beyond the X session, each with the Debian package that brings it.
+std::string MissingForTheRoad() {
+  if (!fs::exists("/usr/bin/dbus-run-session")) {
+    return "needs dbus-run-session (Debian package dbus-daemon)";
+  }
+  if (!fs::exists("/usr/libexec/at-spi-bus-launcher")) {
+    return "needs the AT-SPI bus (Debian package at-spi2-core)";
+  }
+  if (std::system("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1") != 0) {
+    return "needs pyatspi (Debian package python3-pyatspi)";
+  }
+  return {};
+}
+
+TEST_P(ScreenReaderRoad, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
+  if (const std::string missing = MissingForTheRoad(); !missing.empty()) GTEST_SKIP() << missing;
+  std::vector<std::string> argv = {"dbus-run-session",  "--",
+                                   "/usr/bin/python3",  PANDREL_SCREEN_READER_ROAD,
+                                   PANDREL_IMPORT_PATH, cards().string()};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  Child road = x().Start(argv, Environment(), cards(), log());
+  const std::optional<int> status = road.WaitStatus(100s);
+  ASSERT_TRUE(status.has_value()) << "the road did not end\n" << ReadLog(log());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadLog(log());
+  if (*GetParam().saved != '\0') ExpectSaved(GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScreenReaderRoad,
+                         ::testing::Values(Road{"import_save_back_and_a_folder",
+                                                {"success",
+                                                 std::to_string(Example("addresses.crd").cards)},
+                                                "saved.pandrel"},
+                                           Road{"a_failed_import", {"failure"}, ""}),
+                         RowName());
+
+// Import, Tab to Save as, Space, a name, save; then Back by its key: no mouse at all.
+TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
+  Child program = x().Start({PANDREL_IMPORT_PATH}, Environment(), cards(), log());
+  ASSERT_TRUE(x().WaitForWindow(kFileOpenTitle)) << ReadLog(log());
+  // The folders have the focus; Tab, Tab to the Cardfiles, Down selects the first, Tab to
+  // Select, and Enter presses it.
+  x().Key("Tab");
+  x().Key("Tab");
+  x().Key("Down");
+  x().Key("Tab");
+  x().Key("Return");
+  ASSERT_TRUE(x().WaitForWindow(kManagerTitle)) << ReadLog(log());
+  x().Key("space");  // Import has the focus
+  std::this_thread::sleep_for(3s);
+  // The titles, Manual Import under the logo, Save as; it blinks, and Space on it saves.
+  x().Key("Tab");
+  x().Key("Tab");
+  x().Key("Tab");
+  std::this_thread::sleep_for(1200ms);  // a blink or two with the focus on it
+  x().Key("space");
+  ASSERT_TRUE(x().WaitForWindow(kSaveAsTitle)) << "Space on Save as opens Save As";
+  // The directory list, the drive list, the name.
+  x().Key("Tab");
+  x().Key("Tab");
+  x().Key("ctrl+a");
+  x().Type("keyboard.pandrel");
+  x().Key("Tab");
+  x().Key("space");  // Okay
+  EXPECT_TRUE(x().WaitUntilGone(kSaveAsTitle));
+  ASSERT_TRUE(x().WaitForWindow(kFileOpenTitle));
+  ExpectSaved("keyboard.pandrel");
+
+  // Select again, import, and Back by Alt+B: the import is thrown away, nothing saved.
+  x().Key("Return");  // Select keeps the focus
+  ASSERT_TRUE(x().WaitForWindow(kManagerTitle));
+  x().Key("space");
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(fs::exists(home() / "pandrel.tmp"));
+  x().Key("alt+b");
+  EXPECT_TRUE(x().WaitUntilGone(kManagerTitle)) << "Alt+B goes back";
+  EXPECT_TRUE(x().WaitForWindow(kFileOpenTitle));
+  EXPECT_FALSE(fs::exists(home() / "pandrel.tmp"));
+}
+
+}  // namespace
+}  // namespace pandrel::screen
