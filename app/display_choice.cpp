@@ -1,14 +1,14 @@
 #include "display_choice.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QString>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QString>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,7 +43,8 @@ bool WaylandAnswers(const DisplayRequest& request) {
 }
 
 bool QtHasWayland() {
-  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                       QStringLiteral("/platforms"));
   if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) return true;
   // Plugins from elsewhere are Qt's to find; only the installed ones are known here.
   return !qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH") ||
@@ -85,9 +86,9 @@ bool WaylandDisplayAnswers(const std::string& display, const std::string& runtim
 DisplayChoice ChooseDisplay(const DisplayRequest& request) {
   const std::string x_named = "the X display " + request.x_display;
   const std::string wayland_named = "the Wayland display " + WaylandName(request);
-  const std::string no_wayland_plugin =
-      "pandrel-import: the Wayland display " + WaylandName(request) +
-      " needs Qt's Wayland platform (Debian package qt6-wayland)";
+  const std::string no_wayland_plugin = "pandrel-import: the Wayland display " +
+                                        WaylandName(request) +
+                                        " needs Qt's Wayland platform (Debian package qt6-wayland)";
   if (!request.platform.empty()) {
     // Qt takes a list, tried in its order; the first whose display answers is given alone.
     QString list = QString::fromStdString(request.platform);

@@ -12,10 +12,10 @@ namespace app {
 
 // What the environment and Qt's own options ask for.
 struct DisplayRequest {
-  std::string platform;     // -platform, else QT_QPA_PLATFORM; empty when neither is given
-  std::string x_display;    // -display, else DISPLAY
-  std::string wayland;      // WAYLAND_DISPLAY
-  std::string runtime_dir;  // XDG_RUNTIME_DIR, where a relative Wayland display's socket lies
+  std::string platform;         // -platform, else QT_QPA_PLATFORM; empty when neither is given
+  std::string x_display;        // -display, else DISPLAY
+  std::string wayland;          // WAYLAND_DISPLAY
+  std::string runtime_dir;      // XDG_RUNTIME_DIR, where a relative Wayland display's socket lies
   bool wayland_socket = false;  // WAYLAND_SOCKET: a connection the compositor handed over
   bool wayland_plugin = true;   // Qt's Wayland platform (qt6-wayland) is installed
 };
