@@ -39,8 +39,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
   parser.setApplicationDescription(
       QStringLiteral("Imports the cards of Windows 3.x Cardfiles into Pandrel.\n"
                      "Qt's standard options (-style, -platform, -display, ...) are taken too."));
-  // Not addHelpOption: its --help-all offers Qt's own options, which this parser, running
-  // before the application, does not take.
+  // Not addHelpOption: its --help-all lists Qt's own options as this parser's, which only lets
+  // them through to QApplication.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Displays this help."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
