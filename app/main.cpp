@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "display_choice.h"
 #include "forms/form.h"
 #include "forms/session_end.h"
 #include "pandrel/code_page.h"
@@ -22,15 +25,6 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// Qt aborts with a long complaint when it finds no display; a user deserves one line instead.
-bool HasDisplay() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 struct StartOptions {
   QString cardfile;  // absolute, or empty to start with the file selection alone
   // The page the Cardfiles' texts are shown in; the user's locale chooses without --codepage.
@@ -44,9 +38,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
   const QCoreApplication parsing(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Imports the cards of Windows 3.x Cardfiles into Pandrel."));
-  // Not addHelpOption: its --help-all offers Qt's own options, which this parser, running
-  // before the application, does not take.
+      QStringLiteral("Imports the cards of Windows 3.x Cardfiles into Pandrel.\n"
+                     "Qt's standard options (-style, -platform, -display, ...) are taken too."));
+  // Not addHelpOption: its --help-all lists Qt's own options as this parser's, which only lets
+  // them through to QApplication.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Displays this help."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -55,6 +50,23 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
                                     QStringLiteral("The Windows code page of the Cardfiles."),
                                     QStringLiteral("NAME"));
   parser.addOptions({help, version, codepage});
+  // Qt's own options, which QApplication takes later: known here so that they are no usage
+  // error, and read as Qt reads them, with one dash and a whole word.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const char* name :
+       {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
+        "stylesheet", "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle", "title",
+        "session", "name", "visual", "qmljsdebugger", "dialogs", "fontengine"}) {
+    QCommandLineOption qt_option(QString::fromLatin1(name));
+    qt_option.setValueName(QStringLiteral("VALUE"));
+    qt_option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt_option);
+  }
+  for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"}) {
+    QCommandLineOption qt_flag(QString::fromLatin1(name));
+    qt_flag.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt_flag);
+  }
   parser.addPositionalArgument(
       QStringLiteral("CARDFILE"),
       QStringLiteral("The Cardfile to import, as if chosen in the file selection and selected."),
@@ -127,15 +139,25 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exit_status = ParseCommandLine(argc, argv, options)) {
     return *exit_status;
   }
-  if (!HasDisplay()) {
-    std::fputs(
-        "pandrel-import: no display to show its windows on; start it from a desktop "
-        "session\n",
-        stderr);
+  const std::vector<std::string> args(argv, argv + argc);
+  const app::DisplayChoice display = app::ChooseDisplay(app::RequestOf(args));
+  if (!display.error.empty()) {
+    std::fprintf(stderr, "%s\n", display.error.c_str());
     return 1;
   }
+  // The chosen platform replaces the one asked for, also a -platform that named a list.
+  std::vector<char*> qt_argv(argv, argv + argc);
+  if (!display.platform.empty()) {
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
+    for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+      if (args[i] == "-platform" || args[i] == "--platform") {
+        qt_argv[i + 1] = const_cast<char*>(display.platform.c_str());
+      }
+    }
+  }
+  qt_argv.push_back(nullptr);
   int ending_signal = 0;
-  const int status = RunWindows(argc, argv, options, ending_signal);
+  const int status = RunWindows(argc, qt_argv.data(), options, ending_signal);
   if (ending_signal != 0) {
     // Everything is cleaned up: now end as the signal would have, so that whoever sent it sees so.
     ::signal(ending_signal, SIG_DFL);

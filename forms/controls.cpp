@@ -8,11 +8,9 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <cmath>
-#include <memory>
 
 #include "forms/twips.h"
 #include "internal.h"
@@ -20,7 +18,10 @@
 namespace forms {
 namespace {
 
-constexpr QChar kNullMark(0x2400);  // SYMBOL FOR NULL
+// A zero byte on screen. The Unicode symbol for it (U+2400) is in none of the fonts the windows
+// use (Liberation, Nimbus, DejaVu), which show an empty box for it; the lozenge is in all of them
+// and in none of the Windows code pages, so it never stands for a character of the card itself.
+constexpr QChar kNullMark(0x25CA);  // LOZENGE
 
 }  // namespace
 
@@ -53,16 +54,42 @@ QFont BoldSansSerif() {
 }
 
 QPalette DesignedPalette() {
-  // Fusion's own colours are light on every desktop, and are what the windows were drawn with;
-  // only its light blue selection gives white text too little contrast, so a selected line is
-  // white on navy, as the designed platform showed it.
+  // Fusion's light colours, which the windows were drawn with, written out: the style's own
+  // standard palette is the desktop theme's, dark under a dark GTK, qt6ct or KDE scheme. A
+  // selected line is white on navy, as the designed platform showed it.
   static const QPalette palette = [] {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette colours = fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
+    const QColor face(0xef, 0xef, 0xef);
+    QPalette colours(face);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      colours.setColor(group, QPalette::WindowText, Qt::black);
+      colours.setColor(group, QPalette::Button, face);
+      colours.setColor(group, QPalette::Light, Qt::white);
+      colours.setColor(group, QPalette::Midlight, QColor(0xca, 0xca, 0xca));
+      colours.setColor(group, QPalette::Dark, QColor(0x9f, 0x9f, 0x9f));
+      colours.setColor(group, QPalette::Mid, QColor(0xb8, 0xb8, 0xb8));
+      colours.setColor(group, QPalette::Text, Qt::black);
+      colours.setColor(group, QPalette::BrightText, Qt::white);
+      colours.setColor(group, QPalette::ButtonText, Qt::black);
+      colours.setColor(group, QPalette::Base, Qt::white);
+      colours.setColor(group, QPalette::Window, face);
+      colours.setColor(group, QPalette::Shadow, QColor(0x76, 0x76, 0x76));
       colours.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
       colours.setColor(group, QPalette::HighlightedText, Qt::white);
+      colours.setColor(group, QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
+      colours.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+      colours.setColor(group, QPalette::ToolTipText, Qt::black);
+      colours.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+      colours.setColor(group, QPalette::Link, Qt::blue);
+      colours.setColor(group, QPalette::LinkVisited, Qt::magenta);
     }
+    const QColor greyed(0xbe, 0xbe, 0xbe);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Dark}) {
+      colours.setColor(QPalette::Disabled, role, greyed);
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Base, face);
+    colours.setColor(QPalette::Disabled, QPalette::Shadow, QColor(0xb1, 0xb1, 0xb1));
+    colours.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
     return colours;
   }();
   return palette;

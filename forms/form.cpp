@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFocusFrame>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <algorithm>
@@ -48,6 +50,21 @@ Qt::WindowFlags WindowFlagsFor(const FormDesign& design) {
     if (design.maximize_button) flags |= Qt::WindowMaximizeButtonHint;
   }
   return flags;
+}
+
+// On native Wayland the title bar is Qt's own: it centres the caption over the whole bar in a
+// 14-pixel font and cuts it where its three buttons begin, about 148 pixels of the bar besides
+// the caption. A window too narrow for its caption there is made as wide as the caption needs,
+// so that every caption stays whole; elsewhere the desktop draws title bars to fit.
+int WidthForCaption(const QString& caption, int designed_width) {
+  if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+    return designed_width;
+  }
+  QFont title_font = QGuiApplication::font();
+  title_font.setPixelSize(14);
+  constexpr int kBarBesidesCaption = 148 + 8;  // with a little room to spare
+  const int needed = QFontMetrics(title_font).horizontalAdvance(caption) + kBarBesidesCaption;
+  return std::max(designed_width, needed);
 }
 
 bool IsUserInput(QEvent::Type type) {
@@ -165,7 +182,8 @@ Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) 
   RingFocusedLists();
   setPalette(DesignedPalette());
   SetCaption(design.caption);
-  const QRect client = TwipsRect(design.left, design.top, design.width, design.height);
+  QRect client = TwipsRect(design.left, design.top, design.width, design.height);
+  client.setWidth(WidthForCaption(design.caption, client.width()));
   fixed_size_ = design.border != BorderStyle::Sizable;
   if (fixed_size_) setFixedSize(client.size());
   setGeometry(client);  // a window's geometry is its client area; move() would place the frame

@@ -32,7 +32,10 @@ constexpr int kManualTextWidth = 3435;
 constexpr int kManualWindowWidth = 6270;
 const QColor kDarkBlue(0, 0, 128);
 const QColor kGrey(192, 192, 192);
-const QColor kLightYellow(255, 255, 192);
+// The progress fill: the 16-colour palette's dark yellow, which stands 3.6:1 against the empty
+// bar's grey, where the designed light yellow stood 1.1:1 and a part-filled bar read as full. Its
+// caption is black, 5:1 on it; navy would stand 3.9:1.
+const QColor kProgressFill(128, 128, 0);
 // While the pulses run, the window is painted 40 times a second: smooth enough (30 are the least a
 // moving picture needs), and each frame's painting is time the pulses lose.
 constexpr qint64 kFrameMs = 25;
@@ -271,7 +274,8 @@ void PandrelImport::BuildControls() {
   PicProgress->SetBackground(kGrey);
   PlaceInside(Picture5, PicProgress, 0, 0, 2955, 495);
   lblYellow = Named(StatusLabel(PicProgress), "lblYellow");
-  lblYellow->SetBackground(kLightYellow);
+  lblYellow->SetBackground(kProgressFill);
+  lblYellow->SetForeground(Qt::black);
   forms::PlaceTwips(lblYellow, 0, 0, 2700, 255);
 
   Timer1 = Named(new QTimer(this), "Timer1");

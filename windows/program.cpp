@@ -1,6 +1,8 @@
 #include "windows/program.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 #include <type_traits>
@@ -22,6 +24,18 @@ std::function<F*()> Loader(Program* program, std::function<F*()> build) {
     emit program->FormLoaded(form);
     return form;
   };
+}
+
+// On native Wayland a window's place is the compositor's: a secondary window names the window it
+// belongs to, so that the compositor keeps it over that one and places it by it. On X every
+// window stands where its design puts it, and is left without.
+void BelongTo(QWidget& window, QWidget* owner) {
+  if (owner == nullptr || !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+    return;
+  }
+  window.winId();  // makes the native windows whose relation Wayland is told of
+  owner->winId();
+  window.windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 }  // namespace
@@ -61,12 +75,16 @@ void Program::OpenImportManager() {
 }
 
 void Program::OpenSaveAs() {
-  pandrelImportFileSave.Load().Show();
+  PandrelImportFileSave& save_as = pandrelImportFileSave.Load();
+  BelongTo(save_as, pandrelImport.Get());
+  save_as.Show();
 }
 
 void Program::ShowTips() {
   // It has nothing to take the focus: the import manager keeps it, and the user's place in it.
-  pandrelImportHelpMan.Load().ShowWithoutActivating();
+  PandrelImportHelpMan& tips = pandrelImportHelpMan.Load();
+  BelongTo(tips, pandrelImport.Get());
+  tips.ShowWithoutActivating();
 }
 
 void Program::HideTips() {

@@ -28,8 +28,8 @@ QPalette DesignedPalette();
 // the caption is set a little smaller.
 void FitCaptions(QWidget& window);
 
-// Text for the screen: a lone CR breaks the line as CR LF does, and U+0000 shows as a visible
-// mark instead of ending the text.
+// Text for the screen: a lone CR breaks the line as CR LF does, and U+0000 shows as a lozenge
+// (U+25CA) instead of ending the text.
 QString DisplayText(const QString& text);
 
 // A label that never reads its caption as rich text.

@@ -34,8 +34,8 @@ TEST(DisplayTextTest, BreaksLinesAtCarriageReturnsAndShowsNulls) {
       {QStringLiteral("Record 1\r\nAlpha"), QStringLiteral("Record 1\nAlpha")},
       {QStringLiteral("a\r\r\nb\r"), QStringLiteral("a\n\nb\n")},
       {QStringLiteral("a\nb"), QStringLiteral("a\nb")},
-      {QString::fromUtf16(u"run\0after", 9), QString::fromUtf16(u"run\u2400after")},
-      {QString::fromUtf16(u"\0\0", 2), QString::fromUtf16(u"\u2400\u2400")},
+      {QString::fromUtf16(u"run\0after", 9), QString::fromUtf16(u"run\u25CAafter")},
+      {QString::fromUtf16(u"\0\0", 2), QString::fromUtf16(u"\u25CA\u25CA")},
       {QStringLiteral("<b>caf\u00e9</b>"), QStringLiteral("<b>caf\u00e9</b>")},
       {QString(), QString()},
   };
@@ -51,7 +51,7 @@ TEST(LabelTest, ACaptionIsNeverReadAsRichText) {
   EXPECT_GT(tagged.sizeHint().width(), 3 * plain.sizeHint().width());
 
   tagged.SetCaption(QString::fromUtf16(u"Getting Record 3\r\0end", 21));
-  EXPECT_EQ(tagged.text(), QString::fromUtf16(u"Getting Record 3\n\u2400end"));
+  EXPECT_EQ(tagged.text(), QString::fromUtf16(u"Getting Record 3\n\u25CAend"));
   EXPECT_EQ(tagged.Caption(), QString::fromUtf16(u"Getting Record 3\r\0end", 21));
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -212,6 +214,34 @@ void ExpectLegible(QWidget& window, const std::string& situation) {
   }
 }
 
+// A part-filled bar must not read as full or empty: its fill stands 3:1 at least against the
+// bar's empty part (WCAG's contrast for the parts of a graphic). Measured on the window's picture
+// away from the caption, which is taken out.
+void ExpectProgressFillVisible(PandrelImport& manager) {
+  manager.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+  Control<forms::Label>(manager, "lblGettingRecord")->SetCaption(QString());
+  Control<forms::Label>(manager, "lblYellow")->SetCaption(QString());
+  manager.UpdateProgress(2, 1);
+  const QImage picture = manager.grab().toImage();
+  const qreal ratio = picture.devicePixelRatio();
+  const auto colour_at = [&](const QWidget& part, QPoint point) {
+    const QPoint in_window = part.mapTo(&manager, point);
+    return picture.pixelColor(static_cast<int>(in_window.x() * ratio),
+                              static_cast<int>(in_window.y() * ratio));
+  };
+  // The fill's box is taller than the bar, which shows its top row only.
+  const auto* fill = Control<QWidget>(manager, "PicProgress");
+  const auto* bar = Control<QWidget>(manager, "Picture5");
+  ASSERT_GT(fill->width(), 4);
+  ASSERT_LT(fill->width(), bar->width() - 4);
+  const QColor filled = colour_at(*fill, QPoint(fill->width() / 2, bar->height() / 2));
+  const QColor empty =
+      colour_at(*bar, QPoint((fill->width() + bar->width()) / 2, bar->height() / 2));
+  EXPECT_GE(Contrast(filled, empty), 3.0)
+      << "fill " << filled.name().toStdString() << " on " << empty.name().toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program's windows in the states whose texts differ.
 
@@ -367,9 +397,7 @@ TEST_P(DesktopPalette, EveryTextStandsOutFromItsBackground) {
 }
 
 // The drive list's open list is a window of its own.
-TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
-  PandrelImportFileOpen& window = FileOpen();
-  Shown(window);
+void ExpectOpenDriveListLegible(PandrelImportFileOpen& window) {
   forms::DriveList* drives = Control<forms::DriveList>(window, "Drive1");
   drives->showPopup();
   QWidget* popup = drives->view()->window();
@@ -383,6 +411,16 @@ TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
     EXPECT_GE(TextContrastIn(picture, line), 4.5) << drives->itemText(row).toStdString();
   }
   drives->hidePopup();
+}
+
+TEST_P(DesktopPalette, TheOpenDriveListStandsOutToo) {
+  PandrelImportFileOpen& window = FileOpen();
+  Shown(window);
+  ExpectOpenDriveListLegible(window);
+}
+
+TEST_P(DesktopPalette, TheProgressFillStandsOutFromTheEmptyBar) {
+  ExpectProgressFillVisible(OpenManager("addresses.crd", ThreeCards()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DesktopPalette, ::testing::Bool(),
@@ -471,15 +509,116 @@ class MessageBoxPalette : public ::testing::TestWithParam<bool> {
   const ScopedDesktopPalette palette_{GetParam()};
 };
 
-TEST_P(MessageBoxPalette, EveryTextStandsOutFromItsBackground) {
+void ExpectMessageBoxesLegible() {
   for (const BoxCase& row : TheProgramsMessageBoxes()) {
     SCOPED_TRACE(row.name);
     WhileShown(row, [&row](QMessageBox& box) { ExpectLegible(box, row.name); });
   }
 }
 
+TEST_P(MessageBoxPalette, EveryTextStandsOutFromItsBackground) {
+  ExpectMessageBoxesLegible();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, MessageBoxPalette, ::testing::Bool(),
                          [](const auto& row) { return row.param ? "dark" : "light"; });
+
+// ---------------------------------------------------------------------------------------------
+// A zero byte's mark, drawn by each font the windows may use without falling back to another:
+// it must leave ink, and not the font's own box for a character it lacks.
+
+QImage Drawn(const QFont& font, QChar character) {
+  QImage picture(48, 48, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(picture.rect(), Qt::AlignCenter, QString(character));
+  return picture;
+}
+
+bool HasInk(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) != QColor(Qt::white).rgb()) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ZeroByteMark, IsDrawnByEveryFontTheWindowsUse) {
+  const QString shown = forms::DisplayText(QString(QChar(u'\0')));
+  ASSERT_EQ(shown.size(), 1);
+  const QChar mark = shown.front();
+  // The windows' font, the message boxes' (the application's), and the fonts the windows' font
+  // falls back to where one is missing.
+  std::vector<QFont> fonts{forms::BoldSansSerif(), QApplication::font()};
+  for (const char* family : {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"}) {
+    if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+      fonts.emplace_back(QString::fromLatin1(family));
+    }
+  }
+  constexpr QChar kInNoFont(0xE000);  // a private use character: the font's missing glyph
+  for (QFont font : fonts) {
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const std::string family = QFontInfo(font).family().toStdString();
+    EXPECT_TRUE(QFontMetrics(font).inFont(mark)) << family;
+    const QImage drawn = Drawn(font, mark);
+    EXPECT_TRUE(HasInk(drawn)) << family;
+    EXPECT_NE(drawn, Drawn(font, kInNoFont)) << family << " draws the mark as a missing glyph";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Under a desktop's own dark theme, which desktop_theme_main.cpp sets up before the application
+// exists (GTK's Adwaita dark, a qt6ct dark palette, KDE's dark colour scheme): its palette is the
+// application's, and every window and message box must still read well.
+
+// Fails or skips the test unless the theme that desktop_theme_tests named has taken.
+void RequireDesktopTheme() {
+  const char* problem = std::getenv("PANDREL_DESKTOP_THEME_PROBLEM");
+  if (problem != nullptr && *problem != '\0') {
+    // A machine without a display server may skip; CI, which has scripts/setup's, may not.
+    if (std::getenv("CI") != nullptr) FAIL() << problem;
+    GTEST_SKIP() << problem;
+  }
+  const char* theme = std::getenv("PANDREL_DESKTOP_THEME");
+  ASSERT_TRUE(theme != nullptr) << "runs in desktop_theme_tests, which sets a theme up";
+  // Unless the theme took, the row would measure the light palette again.
+  const QColor window = QApplication::palette().color(QPalette::Window);
+  ASSERT_LT(window.lightness(), 128) << "the " << theme << " theme did not take: its window "
+                                     << "colour is " << window.name().toStdString();
+}
+
+class DesktopTheme : public Appearance {
+ protected:
+  void SetUp() override { RequireDesktopTheme(); }
+};
+
+// The real message boxes, outside the windows' fixture, which answers them by script.
+class DesktopThemeMessageBoxes : public ::testing::Test {
+ protected:
+  void SetUp() override { RequireDesktopTheme(); }
+};
+
+TEST_F(DesktopTheme, EveryTextStandsOutFromItsBackground) {
+  ForEachWindowState(
+      [](QWidget& window, const std::string& situation) { ExpectLegible(window, situation); });
+}
+
+TEST_F(DesktopThemeMessageBoxes, EveryTextStandsOutFromItsBackground) {
+  ExpectMessageBoxesLegible();
+}
+
+TEST_F(DesktopTheme, TheOpenDriveListStandsOut) {
+  PandrelImportFileOpen& window = FileOpen();
+  Shown(window);
+  ExpectOpenDriveListLegible(window);
+}
+
+TEST_F(DesktopTheme, TheProgressFillStandsOutFromTheEmptyBar) {
+  ExpectProgressFillVisible(OpenManager("addresses.crd", ThreeCards()));
+}
 
 }  // namespace
 }  // namespace windows::testing

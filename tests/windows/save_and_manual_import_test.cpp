@@ -273,7 +273,7 @@ TEST_F(WindowsTest, ManualImportAsksAboutDoubtfulRunsOneAtATime) {
   EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "2 Cards");
   EXPECT_TRUE(Control<QPlainTextEdit>(manager, "txtFileContents")
                   ->toPlainText()
-                  .contains(QStringLiteral("abcd\u2400")))
+                  .contains(QStringLiteral("abcd\u25CA")))
       << "the zero byte ending a run is shown, and what follows it too";
   EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "three.crd Imported");
   EXPECT_EQ(ReadFile(Scratch()),
