@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -95,8 +94,9 @@ bool MatchesAny(const QString& name, const QStringList& patterns) {
 QStringList ReadFolder(const QString& folder, EntryKind kind, const QStringList& patterns = {}) {
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(NameToBytes(folder).c_str()),
                                                     &::closedir);
-  if (!entries)
+  if (!entries) {
     throw NotReady(folder, QString::fromStdString(std::generic_category().message(errno)));
+  }
   const int folder_descriptor = ::dirfd(entries.get());
   const unsigned char wanted = kind == EntryKind::kFolder ? DT_DIR : DT_REG;
   QStringList names;

@@ -43,6 +43,7 @@ class DriveList : public QComboBox {
 // click or Enter opens a folder; a single click only highlights it. A folder that cannot be
 // opened says so in a message box naming it and why, and the list stays on its open folder.
 // Names are shown on one line as ShownName writes them; Path() keeps their bytes.
+// It opens no folder of its own: its window gives it the one to start in.
 class DirectoryList : public QListWidget {
   Q_OBJECT
 
@@ -69,7 +70,7 @@ class DirectoryList : public QListWidget {
 };
 
 // The file list: the ordinary files of one folder whose names match a pattern, case-insensitively
-// (so "*.crd" lists ADDRESS.CRD); hidden files are not listed.
+// (so "*.crd" lists ADDRESS.CRD); hidden files are not listed. It lists no folder until given one.
 class FileList : public QListWidget {
   Q_OBJECT
 
