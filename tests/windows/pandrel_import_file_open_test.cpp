@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -92,6 +93,23 @@ TEST_F(WindowsTest, EveryNameTheFileSystemHasIsListedOnOneLineAndImports) {
     EXPECT_EQ(Control<forms::Label>(Manager(), "lblGettingRecord")->Caption(), "2 Cards");
     EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
               row.file_line + " Imported");
+
+    // Saved into the same folder, chosen in Save As by its line as the user sees it.
+    Click(Manager(), "cmdSave");
+    const auto* save = program().Loaded<PandrelImportFileSave>();
+    ASSERT_NE(save, nullptr);
+    auto* save_folders = Control<forms::DirectoryList>(save, "Dir1");
+    if (!row.folder_line.isEmpty()) {
+      const auto save_lines = save_folders->findItems(row.folder_line, Qt::MatchExactly);
+      ASSERT_EQ(save_lines.size(), 1);
+      save_folders->setCurrentItem(save_lines.front());
+      QTest::keyClick(save_folders, Qt::Key_Return);
+    }
+    const std::string saved = row.file + ".pandrel";
+    Control<QLineEdit>(save, "txtFileDelete")->setText(FromPath(saved));
+    Click(save, "cmdOkay");
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(std::filesystem::file_size(row.folder / saved), 2 * 332u);
   }
 
   // And as the command line names it: the window is given the name's own bytes.
