@@ -1,15 +1,18 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
+#include <QDir>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "display_choice.h"
+#include "forms/file_names.h"
 #include "forms/form.h"
 #include "forms/session_end.h"
 #include "pandrel/code_page.h"
@@ -76,7 +79,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
                  qPrintable(reason));
     return kExitUsage;
   };
-  if (!parser.parse(QCoreApplication::arguments())) return usage_error(parser.errorText());
+  // Decoded here rather than by QCoreApplication::arguments(), which loses the bytes of a file
+  // name that is not UTF-8.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << forms::NameFromBytes(argv[i]);
+  if (!parser.parse(arguments)) return usage_error(parser.errorText());
   if (parser.isSet(help)) {
     std::fputs(qPrintable(parser.helpText()), stdout);
     return EXIT_SUCCESS;
@@ -97,7 +104,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
   const QStringList cardfiles = parser.positionalArguments();
   if (cardfiles.size() > 1) return usage_error(QStringLiteral("one CARDFILE at most"));
   // Made absolute now: the import manager changes the current directory when it loads.
-  if (!cardfiles.isEmpty()) options.cardfile = QFileInfo(cardfiles.front()).absoluteFilePath();
+  if (!cardfiles.isEmpty()) {
+    const QString& cardfile = cardfiles.front();
+    options.cardfile = QDir::cleanPath(
+        cardfile.startsWith(u'/') ? cardfile : forms::CurrentFolder() + u'/' + cardfile);
+  }
   return std::nullopt;
 }
 
@@ -112,7 +123,7 @@ int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_s
   // The program ends when no window is loaded any more, hidden ones included.
   QApplication::setQuitOnLastWindowClosed(false);
   forms::SetLastFormUnloadedHandler([] { QCoreApplication::quit(); });
-  const forms::SessionEndSignals session_end([&ending_signal](int signal_number) {
+  forms::SessionEndSignals session_end([&ending_signal](int signal_number) {
     if (ending_signal != 0) return;
     ending_signal = signal_number;
     QCoreApplication::exit(128 + signal_number);
@@ -120,6 +131,24 @@ int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_s
 
   windows::Program program;
   program.code_page = options.code_page;
+  // An ending that cannot wait for a blocked event loop still removes the scratch file of the
+  // import manager loaded last, and the private folder made for it.
+  QObject::connect(&program, &windows::Program::FormLoaded, &program, [&program, &session_end] {
+    if (!program.import_session) return;
+    const std::filesystem::path& scratch = program.import_session->ScratchPath();
+    std::vector<std::filesystem::path> paths{scratch};
+    const pandrel::WorkingDirectoryTable& table = program.working_directories;
+    const std::filesystem::path folder = scratch.parent_path();
+    const auto is_folder = [&folder](const std::filesystem::path& other) {
+      std::error_code unknown;
+      return other == folder || std::filesystem::equivalent(other, folder, unknown);
+    };
+    if (!is_folder(table.fallback) &&
+        std::none_of(table.candidates.begin(), table.candidates.end(), is_folder)) {
+      paths.push_back(folder);
+    }
+    session_end.LeaveNothingAt(std::move(paths));
+  });
   program.ShowFileSelection();
   if (!options.cardfile.isEmpty()) {
     // From the event loop, as a click would come, so that its message boxes have one to run in.

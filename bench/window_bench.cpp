@@ -11,6 +11,7 @@
 // hand under a profiler.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,6 +52,8 @@ constexpr double kStartBudgetMs = 150;
 constexpr double kFramesPerSecond = 30;   // the least a moving picture needs
 constexpr double kFlatPulseFactor = 1.1;  // a pulse at 20,000 cards against one at 700
 constexpr double kProgramMemoryBudgetKb = 80 * 1024;
+constexpr int kListedFiles = 10000;
+constexpr double kListingFactor = 1.2;  // the file selection against a plain listing
 
 // A control of a window by its name, as the tests find them.
 template <class T>
@@ -200,6 +203,54 @@ int ImportChild(int argc, char** argv, const fs::path& folder, const std::string
   std::_Exit(0);  // the figures are taken; tearing the windows down is not one of them
 }
 
+// Paints seen on a widget or its children, so that a figure can end when it is on screen.
+class PaintSeen final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) seen = true;
+    return QObject::eventFilter(watched, event);
+  }
+  bool seen = false;
+};
+
+double MsUntilPainted(QWidget& window, std::chrono::steady_clock::time_point start) {
+  PaintSeen paint;
+  for (QWidget* widget : window.findChildren<QWidget*>()) widget->installEventFilter(&paint);
+  window.installEventFilter(&paint);
+  while (!paint.seen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  return MsSince(start);
+}
+
+// A folder of many Cardfiles: the floor is a plain listing of it into a list widget, shown; the
+// figure is the file selection window shown on it, its lists filled.
+int ListingChild(int argc, char** argv, const fs::path& folder) {
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  fs::current_path(folder);
+  (void)QDir(QString::fromStdString(folder.string())).entryList();  // both start from a warm cache
+
+  auto start = std::chrono::steady_clock::now();
+  QListWidget plain;
+  for (const QString& name :
+       QDir(QString::fromStdString(folder.string()))
+           .entryList({QStringLiteral("*.crd")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    plain.addItem(name);
+  }
+  plain.show();
+  const double floor_ms = MsUntilPainted(plain, start);
+  plain.hide();
+
+  start = std::chrono::steady_clock::now();
+  windows::Program program;
+  program.ShowFileSelection();
+  auto* selection = program.Loaded<windows::PandrelImportFileOpen>();
+  const double window_ms = MsUntilPainted(*selection, start);
+  std::printf("floor_ms %f\nwindow_ms %f\nlisted %d\n", floor_ms, window_ms,
+              Control<forms::FileList>(selection, "File1")->count());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 // --- The parent -----------------------------------------------------------------------------
 
 std::map<std::string, std::string> Figures(const std::string& out) {
@@ -296,6 +347,27 @@ int Run(const std::string& self, int rounds, const std::string& where) {
     if (round > 0) starts.push_back(run.first_out_ms);
   }
   const double start_ms = Median(starts);
+
+  const testing::TempFolder many;
+  for (int i = 0; i < kListedFiles; ++i) {
+    WriteFile(many.path() / ("card" + std::to_string(i) + ".crd"), "MGC");
+  }
+  std::vector<double> floors, windows_shown;
+  for (int round = 0; round <= rounds; ++round) {
+    const ProcessResult run = RunProcess({self, "listing", many.path().string()}, true);
+    const auto listing = Figures(run.out);
+    if (run.exit_code != 0 || Number(listing, "listed") != kListedFiles) {
+      throw std::runtime_error("the file selection did not list every file");
+    }
+    if (round == 0) continue;  // the first fills the file system's caches
+    floors.push_back(Number(listing, "floor_ms"));
+    windows_shown.push_back(Number(listing, "window_ms"));
+  }
+  const double listing_floor_ms = Median(floors), listing_ms = Median(windows_shown);
+  met &= PrintRow(
+      {windows + "file selection on 10,000 files", "<= 1.2 x plain listing",
+       Milliseconds(listing_ms) + " (listing floor " + Milliseconds(listing_floor_ms) + ")",
+       listing_ms / listing_floor_ms, kListingFactor});
   met &= PrintRow({windows + "start until the file selection window is shown", "<= 150 ms",
                    Milliseconds(start_ms), start_ms / kStartBudgetMs, 1});
   return met ? 0 : 1;
@@ -309,6 +381,7 @@ int main(int argc, char** argv) {
     const std::string_view role = argc > 1 ? argv[1] : "";
     // The children take the platform the parent chose.
     if (role == "startup") return pandrel::bench::StartupChild(argc, argv);
+    if (role == "listing" && argc == 3) return pandrel::bench::ListingChild(argc, argv, argv[2]);
     if (role == "fixtures" && argc == 3) {  // for profiling a child by hand
       pandrel::bench::WriteFixtures(argv[2]);
       return 0;

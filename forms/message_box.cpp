@@ -112,6 +112,32 @@ void WidenForTitle(QMessageBox& box, const QString& title) {
                 row_span, grid->columnCount());
 }
 
+// QMessageBox wraps its text at spaces only, so a long path or any other long word runs past the
+// box's edge and is cut. A zero-width space after each character of such a word lets it wrap
+// anywhere instead; it shows as nothing.
+QString WrappableText(const QString& text) {
+  constexpr qsizetype kLongWord = 24;
+  constexpr QChar kBreakOpportunity(0x200B);
+  QString wrappable;
+  wrappable.reserve(text.size());
+  qsizetype word_start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !text.at(i).isSpace()) continue;
+    const QStringView word = QStringView(text).mid(word_start, i - word_start);
+    if (word.size() > kLongWord) {
+      for (const QChar c : word) {
+        wrappable += c;
+        if (!c.isHighSurrogate()) wrappable += kBreakOpportunity;
+      }
+    } else {
+      wrappable += word;
+    }
+    if (i < text.size()) wrappable += text.at(i);
+    word_start = i + 1;
+  }
+  return wrappable;
+}
+
 class SystemMessageBoxes final : public MessageBoxService {
  public:
   int Show(const QString& text, int style, const QString& title) override {
@@ -120,7 +146,7 @@ class SystemMessageBoxes final : public MessageBoxService {
     box.setTextFormat(Qt::PlainText);
     box.setIcon(IconOf(style));
     box.setWindowTitle(internal::LiteralWindowTitle(title));
-    box.setText(DisplayText(text));
+    box.setText(WrappableText(DisplayText(text)));
     const QList<QMessageBox::StandardButton> buttons = ButtonsOf(style);
     for (const QMessageBox::StandardButton button : buttons) box.addButton(button);
     const qsizetype chosen_default = (style & kDefaultMask) >> kDefaultShift;

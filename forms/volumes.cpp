@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/file_names.h"
 #include "internal.h"
 
 namespace forms {
@@ -102,7 +103,9 @@ class SystemVolumes final : public VolumeService {
     QList<Volume> found;
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (mounts.open(QIODevice::ReadOnly | QIODevice::Text)) {
-      found = VolumesFromMountTable(QString::fromLocal8Bit(mounts.readAll()));
+      const QByteArray table = mounts.readAll();
+      found = VolumesFromMountTable(
+          NameFromBytes(std::string_view(table.data(), static_cast<std::size_t>(table.size()))));
     } else {
       for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
         if (!storage.isValid()) continue;
@@ -115,7 +118,10 @@ class SystemVolumes final : public VolumeService {
     }
     // Files bind-mounted into a container are mount points too, but no volumes.
     found.erase(std::remove_if(found.begin(), found.end(),
-                               [](const Volume& v) { return !QFileInfo(v.root).isDir(); }),
+                               [](const Volume& v) {
+                                 std::error_code error;
+                                 return !std::filesystem::is_directory(NativePath(v.root), error);
+                               }),
                 found.end());
     const QHash<QString, QString> labels = DeviceLabels();
     for (Volume& volume : found) {
@@ -141,6 +147,11 @@ VolumeState& State() {
   return state;
 }
 
+// Absolute and clean, without asking Qt's file engine, which would lose a name's bytes.
+QString AbsoluteClean(const QString& path) {
+  return QDir::cleanPath(path.startsWith(u'/') ? path : CurrentFolder() + u'/' + path);
+}
+
 QString WithTrailingSlash(QString path) {
   if (!path.endsWith(u'/')) path += u'/';
   return path;
@@ -149,7 +160,7 @@ QString WithTrailingSlash(QString path) {
 // A change of directory was a change of its drive's current directory too.
 void NoteCurrentDirectory() {
   VolumeState& state = State();
-  const QString current = internal::FolderPath(QDir::currentPath());
+  const QString current = internal::FolderPath(CurrentFolder());
   if (current == state.directory_seen) return;
   state.directory_seen = current;
   const QString volume = VolumeOf(current);
@@ -161,15 +172,14 @@ void NoteCurrentDirectory() {
 namespace internal {
 
 QString FolderPath(const QString& folder) {
-  QString path = QDir::cleanPath(QDir(folder).absolutePath());
+  QString path = AbsoluteClean(folder);
   if (path != kRoot && VolumeOf(path) == path + u'/') path += u'/';
   return path;
 }
 
 bool CanList(const QString& folder) {
   std::error_code error;
-  const std::filesystem::directory_iterator entries(
-      std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+  const std::filesystem::directory_iterator entries(NativePath(folder), error);
   return !error;
 }
 
@@ -231,7 +241,7 @@ ScopedVolumeService::~ScopedVolumeService() {
 }
 
 QString VolumeOf(const QString& path) {
-  const QString target = WithTrailingSlash(QDir::cleanPath(QDir(path).absolutePath()));
+  const QString target = WithTrailingSlash(AbsoluteClean(path));
   QString best;
   for (const Volume& volume : Volumes().Volumes()) {
     if (target.startsWith(volume.root) && volume.root.size() > best.size()) best = volume.root;
@@ -251,7 +261,9 @@ QString CurrentFolderOn(const QString& root) {
   if (remembered == State().folders.constEnd()) return volume;
   // A folder removed since is answered by its nearest ancestor still there.
   QString folder = remembered.value();
-  while (folder.size() > volume.size() && !QFileInfo(folder).isDir()) {
+  std::error_code error;
+  while (folder.size() > volume.size() &&
+         !std::filesystem::is_directory(NativePath(folder), error)) {
     folder = internal::FolderPath(folder + QStringLiteral("/.."));
   }
   return folder.size() >= volume.size() ? folder : volume;

@@ -1,5 +1,7 @@
 #include "windows/pandrel_blink.h"
 
+#include "forms/file_names.h"
+
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -41,7 +43,7 @@ PandrelBlink::PandrelBlink(const Program& program) : forms::Form(kDesign) {
   connect(Timer1, &QTimer::timeout, this, [this] { Unload(); });
   Timer1->start();
 
-  SetCaption(QStringLiteral("Importing!") + program.ImportPath());
+  SetCaption(QStringLiteral("Importing!") + forms::ShownName(program.ImportPath()));
   Hide();
 }
 

@@ -1,8 +1,6 @@
 #include "windows/pandrel_import_file_open.h"
 
-#include <QDir>
-#include <QFileInfo>
-
+#include "forms/file_names.h"
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "forms/volumes.h"
@@ -55,7 +53,7 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
   setTabOrder(File1, cmdOpen);
 
   // The lists start where the program was started, before their change events are wired.
-  StartListsAt(*Drive1, *Dir1, QDir::currentPath());
+  StartListsAt(*Drive1, *Dir1, forms::CurrentFolder());
   File1->SetPath(Dir1->Path());
   Dir1->setFocus();
 
@@ -65,20 +63,22 @@ PandrelImportFileOpen::PandrelImportFileOpen(Program& program)
 }
 
 void PandrelImportFileOpen::OpenCardfile(const QString& path) {
-  const QFileInfo file(path);
-  const QString folder = file.absolutePath();
+  // Split as text, not through QFileInfo, which would lose the bytes of a name that is not UTF-8.
+  const qsizetype slash = path.lastIndexOf(u'/');
+  const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+  const QString name = path.mid(slash + 1);
   try {
     Drive1->SetDrive(folder);
     Dir1->SetPath(folder);
   } catch (const forms::NotReady&) {
     // The lists stay where they were; the check below names the file and why it cannot be read.
   }
-  File1->Choose(file.fileName());
-  Select(folder, file.fileName());
+  File1->Choose(name);
+  Select(folder, name);
 }
 
 QString PandrelImportFileOpen::SelectedFileName() const {
-  return File1->FileName();
+  return forms::ShownName(File1->FileName());
 }
 
 void PandrelImportFileOpen::SelectClick() {
@@ -94,9 +94,9 @@ void PandrelImportFileOpen::Select(const QString& folder, const QString& name) {
     const pandrel::CardfileFormat format = pandrel::IdentifyCardfile(program_.ImportFilePath());
     is_cardfile = format == pandrel::CardfileFormat::Mgc || format == pandrel::CardfileFormat::Rrg;
   } catch (const pandrel::FileError& error) {
-    forms::MsgBox(
-        program_.ImportPath() + QStringLiteral(": ") + QString::fromStdString(error.reason()),
-        forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
+    forms::MsgBox(forms::ShownName(program_.ImportPath()) + QStringLiteral(": ") +
+                      QString::fromStdString(error.reason()),
+                  forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
     return;
   }
   if (!is_cardfile) {

@@ -1,8 +1,8 @@
 #include "windows/pandrel_import_file_save.h"
 
-#include <QDir>
 #include <QShortcut>
 
+#include "forms/file_names.h"
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "forms/volumes.h"
@@ -31,7 +31,7 @@ QString WhyNotSaved(const QString& target, const pandrel::FileError& error) {
   if (concerns_target && std::filesystem::exists(status)) {
     return QStringLiteral("File already exists");
   }
-  return target + QStringLiteral(": ") +
+  return forms::ShownName(target) + QStringLiteral(": ") +
          (concerns_target ? QString::fromStdString(error.reason()) : FileErrorText(error));
 }
 
@@ -74,7 +74,7 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   setTabOrder(txtFileDelete, cmdOkay);
 
   // The lists start at the current directory, where the scratch file lies.
-  StartListsAt(*Drive1, *Dir1, QDir::currentPath());
+  StartListsAt(*Drive1, *Dir1, forms::CurrentFolder());
   Dir1->setFocus();
 
   connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });

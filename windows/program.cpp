@@ -1,5 +1,6 @@
 #include "windows/program.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
@@ -7,7 +8,9 @@
 #include <thread>
 #include <type_traits>
 
+#include "forms/file_names.h"
 #include "pandrel/file_error.h"
+#include "windows/artwork.h"
 #include "windows/pandrel_blink.h"
 #include "windows/pandrel_import.h"
 #include "windows/pandrel_import_file_open.h"
@@ -49,7 +52,12 @@ Program::Program(pandrel::WorkingDirectoryTable working_directory_table)
       pandrelImportFileSave(
           Loader<PandrelImportFileSave>(this, [this] { return new PandrelImportFileSave(*this); })),
       pandrelImportHelpMan(
-          Loader<PandrelImportHelpMan>(this, [] { return new PandrelImportHelpMan(); })) {}
+          Loader<PandrelImportHelpMan>(this, [] { return new PandrelImportHelpMan(); })) {
+  // Every window and message box without a picture of its own carries the program's.
+  QIcon icon;
+  for (const int size : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(ProgramIcon(size)));
+  QApplication::setWindowIcon(icon);
+}
 
 Program::~Program() = default;
 
@@ -137,15 +145,16 @@ template PandrelImportFileSave* Program::Loaded<PandrelImportFileSave>() const;
 template PandrelImportHelpMan* Program::Loaded<PandrelImportHelpMan>() const;
 
 std::filesystem::path ToPath(const QString& name) {
-  return std::filesystem::path(QFile::encodeName(name).toStdString());
+  return forms::NativePath(name);
 }
 
 QString FromPath(const std::filesystem::path& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+  return forms::NameOfPath(path);
 }
 
 QString FileErrorText(const pandrel::FileError& error) {
-  return FromPath(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
+  return forms::ShownName(FromPath(error.path())) + QStringLiteral(": ") +
+         QString::fromStdString(error.reason());
 }
 
 }  // namespace windows

@@ -7,14 +7,16 @@
 
 namespace forms {
 
-// A drive or folder that cannot be read.
+// A drive or folder that cannot be read, and why, as the system tells it.
 class NotReady : public std::runtime_error {
  public:
-  explicit NotReady(const QString& path);
+  NotReady(const QString& path, const QString& reason);
   QString path() const { return path_; }
+  QString reason() const { return reason_; }
 
  private:
   QString path_;
+  QString reason_;
 };
 
 // The drive list: one line per volume. Choosing a line, by the user or by SetDrive, emits Change.
@@ -38,7 +40,10 @@ class DriveList : public QComboBox {
 };
 
 // The directory list: the open folder's ancestors, the open folder and its subfolders. A double
-// click or Enter opens a folder; a single click only highlights it.
+// click or Enter opens a folder; a single click only highlights it. A folder that cannot be
+// opened says so in a message box naming it and why, and the list stays on its open folder.
+// Names are shown on one line as ShownName writes them; Path() keeps their bytes.
+// It opens no folder of its own: its window gives it the one to start in.
 class DirectoryList : public QListWidget {
   Q_OBJECT
 
@@ -61,10 +66,11 @@ class DirectoryList : public QListWidget {
   void Open(const QListWidgetItem* line);
 
   QString path_;
+  int open_row_ = -1;
 };
 
 // The file list: the ordinary files of one folder whose names match a pattern, case-insensitively
-// (so "*.crd" lists ADDRESS.CRD); hidden files are not listed.
+// (so "*.crd" lists ADDRESS.CRD); hidden files are not listed. It lists no folder until given one.
 class FileList : public QListWidget {
   Q_OBJECT
 
@@ -85,7 +91,7 @@ class FileList : public QListWidget {
 
  private:
   QString path_;
-  QString pattern_;
+  QStringList patterns_;
 };
 
 // Joins a folder and a name: a folder that already ends in a separator takes the name directly.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -133,8 +134,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
                                            EndCase{"sigint_after_import", SIGINT, false},
                                            EndCase{"sighup_after_import", SIGHUP, false},
                                            EndCase{"sigterm_during_import", SIGTERM, true},
-                                           EndCase{"sigterm_without_home", SIGTERM, false, true}),
+                                           EndCase{"sigterm_without_home", SIGTERM, false, true},
+                                           EndCase{"sigquit_after_import", SIGQUIT, false},
+                                           EndCase{"sigusr1_after_import", SIGUSR1, false},
+                                           EndCase{"sigpipe_after_import", SIGPIPE, false},
+                                           EndCase{"sigalrm_during_import", SIGALRM, true}),
                          RowName());
+
+// A program whose event loop is blocked in a system call still ends by the signal. Here the
+// scratch file is a named pipe that nobody reads, which an import that opens it for writing
+// waits on; an import that refuses it leaves the loop free, and the signal must end it as well.
+TEST(SessionEndWhileBlocked, ASignalEndsTheProgramWhateverItWaitsOn) {
+  screen::XSession x;
+  if (!x.error().empty()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << x.error();
+    GTEST_SKIP() << "no X server: " << x.error();
+  }
+  const TempFolder folder;
+  const fs::path home = folder.path() / "home";
+  const fs::path cards = folder.path() / "cards";
+  fs::create_directories(home);
+  fs::create_directories(cards);
+  std::ofstream(cards / "cards.crd", std::ios::binary) << CardfileBuilder().Card("A", "b").Build();
+  const fs::path scratch = home / "pandrel.tmp";
+  ASSERT_EQ(::mkfifo(scratch.c_str(), 0600), 0);
+  const fs::path log = folder.path() / "program.log";
+  screen::Child program =
+      x.Start({PANDREL_IMPORT_PATH},
+              {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+               "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"},
+              cards, log);
+  const auto focus = [&x](const std::string& title) {
+    const std::optional<screen::Window> window = x.WaitForWindow(title, 15s);
+    if (window) x.Run({"xdotool", "windowfocus", "--sync", window->id});
+    return window.has_value();
+  };
+  ASSERT_TRUE(focus("Select *.crd File to Import")) << ReadFile(log);
+  x.Run({"xdotool", "key", "--delay", "20", "Tab", "Tab", "Down", "Tab", "space"});
+  ASSERT_TRUE(focus("Pandrel Import Manager")) << ReadFile(log);
+  x.Run({"xdotool", "key", "space"});
+  std::this_thread::sleep_for(500ms);  // the import has reached the pipe
+
+  const auto sent = Clock::now();
+  ASSERT_TRUE(program.Signal(SIGTERM));
+  const std::optional<int> status = program.WaitStatus(20s);
+  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  EXPECT_LT(Clock::now() - sent, 10s);
+  EXPECT_TRUE(fs::is_fifo(scratch))
+      << "what is not an ordinary file is not the program's to remove";
+}
 
 }  // namespace
 }  // namespace pandrel::testing

@@ -1,14 +1,19 @@
 #include "forms/file_lists.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
+#include <string>
 
 #include "fake_volumes.h"
+#include "forms/file_names.h"
+#include "forms/message_box.h"
 #include "forms/volumes.h"
 #include "printers.h"
 
@@ -146,9 +151,51 @@ TEST_F(FileListsTest, ADoubleClickOrEnterOpensTheLinesFolder) {
 
   folders.SetPath(data);
   ASSERT_TRUE(QDir(gone).removeRecursively());
+  ScriptedMessageBoxes boxes;
+  const ScopedMessageBoxService scripted(boxes);
   double_click(QStringLiteral("gone"));  // the folder went after it was listed
   EXPECT_EQ(folders.Path(), data);
   EXPECT_EQ(changes.count(), 3);
+  // It says which folder and why, and the open folder keeps the highlight, so that what the
+  // window does next with the folder on screen is done with this one.
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, gone + QStringLiteral(": No such file or directory"));
+  EXPECT_EQ(boxes.shown()[0].style, msgbox::kInformation);
+  ASSERT_NE(folders.currentItem(), nullptr);
+  EXPECT_EQ(folders.currentItem()->text(), "data");
+}
+
+// Names as old media and careless scripts leave them: not UTF-8, or with a line break.
+TEST_F(FileListsTest, EveryNameTheFileSystemHasIsListedOnOneLineAndKeptByItsBytes) {
+  const QString data = volumes_.MakeFolder(0, QStringLiteral("data"));
+  const std::string folder_bytes = NameToBytes(data);
+  const std::string latin1_folder = folder_bytes + "/caf\351";
+  const std::string bad_file = folder_bytes + "/bad\377\376name.crd";
+  const std::string broken_file = folder_bytes + "/new\nline.crd";
+  ASSERT_EQ(::mkdir(latin1_folder.c_str(), 0700), 0);
+  for (const std::string& file : {bad_file, broken_file, latin1_folder + "/inner.crd"}) {
+    std::ofstream(file) << "x";
+  }
+
+  DirectoryList folders(nullptr);
+  folders.SetPath(data);
+  EXPECT_EQ(Lines(folders), QStringList({volumes_.Root(0), "data", "caf\\351"}));
+  FileList files(nullptr, QStringLiteral("*.crd"));
+  files.SetPath(data);
+  EXPECT_EQ(Lines(files), QStringList({"bad\\377\\376name.crd", "new\\nline.crd"}));
+
+  // Each line answers the name's own bytes, so that opening it opens that file.
+  files.setCurrentRow(0);
+  EXPECT_EQ(NameToBytes(files.FileName()), "bad\377\376name.crd");
+  files.setCurrentRow(1);
+  EXPECT_EQ(NameToBytes(files.FileName()), "new\nline.crd");
+
+  folders.setCurrentRow(2);
+  QTest::keyClick(&folders, Qt::Key_Return);
+  EXPECT_EQ(NameToBytes(folders.Path()), latin1_folder);
+  files.SetPath(folders.Path());
+  EXPECT_EQ(Lines(files), QStringList({"inner.crd"}));
+  EXPECT_EQ(CurrentFolderOn(volumes_.Root(0)), folders.Path());
 }
 
 TEST_F(FileListsTest, TheFileListShowsTheOrdinaryFilesThatMatchInAnyCase) {

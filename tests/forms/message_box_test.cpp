@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -144,6 +145,53 @@ TEST(MessageBoxTest, TextAndTitleAreShownAsPlainText) {
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.text, "<b>Not</b> a Windows 3.1\ncardfile");
   EXPECT_EQ(seen.title, "Pandrel [*] Import");
+}
+
+// A path longer than the box is wide wraps within it: every line of the label fits its width.
+TEST(MessageBoxTest, ALongPathWrapsAndIsNeverCut) {
+  const QString path =
+      QStringLiteral("/home/user/") + QString(300, u'n') + QStringLiteral(".pandrel");
+  struct Row {
+    const char* situation;
+    QString text;
+  };
+  const Row rows[] = {{"the path alone", path + QStringLiteral(": File exists")},
+                      {"after words", QStringLiteral("Could not save ") + path}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.situation);
+    bool fits = false;
+    QString shown;
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      if (label != nullptr) {
+        shown = label->text();
+        const int width = label->contentsRect().width();
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        fits = true;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+          line.setLineWidth(width);
+          if (line.naturalTextWidth() > width) fits = false;
+        }
+        layout.endLayout();
+        fits = fits && layout.boundingRect().height() <= label->contentsRect().height() + 1;
+      }
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll->start(5);
+    MsgBox(row.text, msgbox::kInformation, QStringLiteral("Pandrel"));
+    EXPECT_TRUE(fits);
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, row.text) << "nothing of the text is lost";
+  }
 }
 
 }  // namespace

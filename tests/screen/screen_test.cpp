@@ -125,14 +125,20 @@ class ScreenTest : public ::testing::Test {
 
   // Starts the program in the Cardfiles' folder, with a home of its own, and waits for the file
   // selection window.
-  Window StartProgram() {
+  // Given a Cardfile, as the command line names one, it waits for the import manager instead. A
+  // program that runs already is ended first.
+  Window StartProgram(const std::string& cardfile = {}) {
+    program_.End();
+    std::vector<std::string> argv{PANDREL_IMPORT_PATH};
+    if (!cardfile.empty()) argv.push_back(cardfile);
     program_ = x().Start(
-        {PANDREL_IMPORT_PATH},
+        argv,
         {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / ".local/share").string(),
          "XDG_CONFIG_HOME=" + (home() / ".config").string(),
          "XDG_RUNTIME_DIR=" + runtime().string(), "QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=1"},
         cards());
-    return Expect(kFileOpenTitle, kFileOpen);
+    return cardfile.empty() ? Expect(kFileOpenTitle, kFileOpen)
+                            : Expect(kManagerTitle, kImportManager);
   }
 
   // The window titled `title`, once it shows, placed and sized as `client` says.
@@ -245,6 +251,49 @@ TEST_F(ScreenTest, AnAutomaticImportShowsItsOutcomeAndIsSaved) {
 
   SaveAs(manager, "addresses.pandrel");
   EXPECT_EQ(fs::file_size(home() / "addresses.pandrel"), 3 * kRecordSize);
+}
+
+// Names as files copied from old media and careless scripts have them: Latin-1 bytes and a line
+// break. Each is listed, selected and imported as any other, and named on the command line too.
+TEST_F(ScreenTest, NamesThatAreNotUtf8OrHoldALineBreakAreListedAndImport) {
+  // Told apart by their numbers of cards, once saved.
+  const auto cardfile = [](int cards) {
+    CardfileBuilder builder;
+    for (int card = 1; card <= cards; ++card) builder.Card("Card " + std::to_string(card), "text");
+    return builder.Build();
+  };
+  std::ofstream(cards() / "bad\377name.crd", std::ios::binary) << cardfile(2);
+  std::ofstream(cards() / "new\nline.crd", std::ios::binary) << cardfile(3);
+  fs::create_directory(cards() / "caf\351");
+  std::ofstream(cards() / "caf\351" / "inner.crd", std::ios::binary) << cardfile(1);
+
+  Window file_open = StartProgram();
+  ExpectScreenTrue("the start");
+  Window manager = SelectCardfile(file_open);  // the first line: bad\377name.crd
+  Click(manager, kImport);
+  ExpectScreenTrue("Import of the Latin-1 name", Blinking(manager));
+  SaveAs(manager, "latin1.pandrel");
+  EXPECT_EQ(fs::file_size(home() / "latin1.pandrel"), 2 * kRecordSize);
+
+  // The second line, new\nline.crd, one line below: a line break takes no line of its own.
+  file_open = Expect(kFileOpenTitle, kFileOpen);
+  const Rect list = Inside(file_open, kFileList);
+  x().Click(list.x + 20, list.y + 8);
+  x().Key("Down");
+  Click(file_open, kSelect);
+  manager = Expect(kManagerTitle, kImportManager);
+  ExpectScreenTrue("Select of the name with a line break");
+  Click(manager, kImport);
+  ExpectScreenTrue("Import of the name with a line break", Blinking(manager));
+  SaveAs(manager, "line.pandrel");
+  EXPECT_EQ(fs::file_size(home() / "line.pandrel"), 3 * kRecordSize);
+
+  // A Latin-1 folder, as the command line names a file in it.
+  manager = StartProgram((cards() / "caf\351" / "inner.crd").string());
+  Click(manager, kImport);
+  ExpectScreenTrue("Import from the Latin-1 folder", Blinking(manager));
+  SaveAs(manager, "folder.pandrel");
+  EXPECT_EQ(fs::file_size(home() / "folder.pandrel"), 1 * kRecordSize);
 }
 
 TEST_F(ScreenTest, AFailedImportLeadsThroughTheManualImportToSaveAs) {

@@ -1,4 +1,10 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
 #include "forms/volumes.h"
+#include "windows/pandrel_import_file_save.h"
 #include "windows_fixture.h"
 
 namespace windows::testing {
@@ -37,6 +43,123 @@ TEST_F(WindowsTest, SelectBuildsThePathAndOpensTheManagerForACardfile) {
   EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
             "File to Import: ADDRESS.CRD");
   EXPECT_TRUE(boxes_.shown().empty());
+}
+
+// Names as old media and careless scripts leave them: Latin-1 bytes, a line break.
+TEST_F(WindowsTest, EveryNameTheFileSystemHasIsListedOnOneLineAndImports) {
+  const std::string cardfile = CardfileBuilder().Card("Alpha", "one").Card("Beta", "two").Build();
+  folder().Write("bad\377name.crd", cardfile);
+  folder().Write("new\nline.crd", cardfile);
+  std::filesystem::create_directory(folder().path() / "caf\351");
+  folder().Write("caf\351/inner.crd", cardfile);
+
+  struct Row {
+    const char* name;
+    std::filesystem::path folder;  // opened in the directory list by its line
+    QString folder_line;
+    std::string file;
+    QString file_line;
+  };
+  const Row rows[] = {
+      {"Latin-1 file", folder().path(), QString(), "bad\377name.crd", "bad\\377name.crd"},
+      {"line break", folder().path(), QString(), "new\nline.crd", "new\\nline.crd"},
+      {"Latin-1 folder", folder().path() / "caf\351", "caf\\351", "inner.crd", "inner.crd"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartProgram();
+    PandrelImportFileOpen& window = FileOpen();
+    window.Show();
+    auto* folders = Control<forms::DirectoryList>(window, "Dir1");
+    folders->SetPath(FromPath(folder().path()));
+    if (!row.folder_line.isEmpty()) {
+      const auto lines = folders->findItems(row.folder_line, Qt::MatchExactly);
+      ASSERT_EQ(lines.size(), 1);
+      folders->setCurrentItem(lines.front());
+      QTest::keyClick(folders, Qt::Key_Return);
+    }
+    auto* files = Control<forms::FileList>(window, "File1");
+    const auto lines = files->findItems(row.file_line, Qt::MatchExactly);
+    ASSERT_EQ(lines.size(), 1) << "listed once, on one line";
+    files->setCurrentItem(lines.front());
+    Click(window, "cmdOpen");
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(ToPath(program().ImportPath()), row.folder / row.file) << "opened by its bytes";
+    ASSERT_NE(Manager(), nullptr);
+    EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+              "File to Import: " + row.file_line);
+    Click(Manager(), "cmdImport");
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(Control<forms::Label>(Manager(), "lblGettingRecord")->Caption(), "2 Cards");
+    EXPECT_EQ(Control<forms::Label>(Manager(), "lblImportFile")->Caption(),
+              row.file_line + " Imported");
+
+    // Saved into the same folder, chosen in Save As by its line as the user sees it.
+    Click(Manager(), "cmdSave");
+    const auto* save = program().Loaded<PandrelImportFileSave>();
+    ASSERT_NE(save, nullptr);
+    auto* save_folders = Control<forms::DirectoryList>(save, "Dir1");
+    if (!row.folder_line.isEmpty()) {
+      const auto save_lines = save_folders->findItems(row.folder_line, Qt::MatchExactly);
+      ASSERT_EQ(save_lines.size(), 1);
+      save_folders->setCurrentItem(save_lines.front());
+      QTest::keyClick(save_folders, Qt::Key_Return);
+    }
+    const std::string saved = row.file + ".pandrel";
+    Control<QLineEdit>(save, "txtFileDelete")->setText(FromPath(saved));
+    Click(save, "cmdOkay");
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(std::filesystem::file_size(row.folder / saved), 2 * 332u);
+  }
+
+  // And as the command line names it: the window is given the name's own bytes.
+  StartProgram();
+  FileOpen().Show();
+  FileOpen().OpenCardfile(FromPath(folder().path() / "bad\377name.crd"));
+  EXPECT_TRUE(boxes_.shown().empty());
+  ASSERT_NE(Manager(), nullptr);
+  EXPECT_EQ(Control<forms::FileList>(FileOpen(), "File1")->currentItem()->text(),
+            "bad\\377name.crd");
+}
+
+// A folder that cannot be opened leaves both lists on the folder they show, so that Select takes
+// a file of the folder on screen.
+TEST_F(WindowsTest, AFolderThatCannotBeOpenedSaysSoAndTheListsStayTogether) {
+  folder().Write("here.crd", CardfileBuilder().Card("Alpha", "one").Build());
+  std::filesystem::create_directory(folder().path() / "gone");
+  PandrelImportFileOpen& window = FileOpen();
+  window.Show();
+  auto* folders = Control<forms::DirectoryList>(window, "Dir1");
+  folders->SetPath(FromPath(folder().path()));
+  std::filesystem::remove(folder().path() / "gone");
+  const auto lines = folders->findItems(QStringLiteral("gone"), Qt::MatchExactly);
+  ASSERT_EQ(lines.size(), 1);
+  folders->setCurrentItem(lines.front());
+  QTest::keyClick(folders, Qt::Key_Return);
+
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text,
+            FromPath(folder().path() / "gone") + ": No such file or directory");
+  EXPECT_EQ(folders->currentItem()->text(), FromPath(folder().path().filename()));
+  auto* files = Control<forms::FileList>(window, "File1");
+  EXPECT_EQ(files->Path(), folders->Path());
+  ASSERT_EQ(files->count(), 1);
+}
+
+// Every window and every message box carries the program's icon, Save As too.
+TEST_F(WindowsTest, EveryWindowCarriesTheProgramsIcon) {
+  ASSERT_FALSE(QApplication::windowIcon().isNull());
+  OpenManager("a.crd", CardfileBuilder().Card("Alpha", "one").Build());
+  program().OpenSaveAs();
+  const auto* save = program().Loaded<PandrelImportFileSave>();
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  for (const QWidget* window :
+       {static_cast<const QWidget*>(&FileOpen()), static_cast<const QWidget*>(Manager())}) {
+    EXPECT_FALSE(window->windowIcon().isNull()) << window->objectName().toStdString();
+  }
+  const QMessageBox box;
+  EXPECT_EQ(box.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 TEST_F(WindowsTest, SelectWithoutAFileChangesNothing) {

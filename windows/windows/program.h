@@ -47,7 +47,7 @@ class Program : public QObject {
   void SetImportPath(const QString& path) { import_path_ = path; }
   const QString& ImportPath() const { return import_path_; }
   std::filesystem::path ImportFilePath() const;
-  // The name, without folder, of the file selected in the file selection window.
+  // The name, without folder, of the file selected in the file selection window, as shown.
   QString SelectedFileName() const;
 
   // The file selection, loaded if need be, as it was left.
@@ -92,7 +92,8 @@ extern template PandrelBlink* Program::Loaded<PandrelBlink>() const;
 extern template PandrelImportFileSave* Program::Loaded<PandrelImportFileSave>() const;
 extern template PandrelImportHelpMan* Program::Loaded<PandrelImportHelpMan>() const;
 
-// The file system path for a name shown in the windows, and back.
+// The file system path for a name the windows hold, and back, every byte kept
+// (forms/file_names.h).
 std::filesystem::path ToPath(const QString& name);
 QString FromPath(const std::filesystem::path& path);
 // A file system failure as the windows tell it: the file, then why.
