@@ -61,6 +61,7 @@ class RecordFormat : public ::testing::TestWithParam<Store> {
   std::string Bytes() {
     switch (GetParam()) {
       case Store::ScratchFile:
+        scratch_.Flush();
         return std::filesystem::exists(scratch_.path()) ? ReadFile(scratch_.path()) : std::string();
       case Store::Memory:
         return memory_.bytes();
@@ -156,6 +157,7 @@ TEST(RecordStores, TheFileWriterFailsNamingItsFile) {
   const int read_only = ::open((folder.path() / "x").c_str(), O_CREAT | O_RDONLY, 0600);
   RecordFileWriter writer(read_only, folder.path() / "out.pandrel", 332);
   CardRecord record;
+  record.SetContents("text");  // a title record alone would wait for its text
   writer.Write(1, record);
   try {
     writer.Write(2, record);  // the first record goes out to make room
