@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
@@ -372,6 +374,71 @@ INSTANTIATE_TEST_SUITE_P(Places, UnwritableScratch, ::testing::Values(false, tru
                          [](const auto& row) {
                            return std::string(row.param ? "FolderInPlace" : "MissingFolder");
                          });
+
+// The scratch file is only ever an ordinary file: anything else in its place is refused at once,
+// never waited for (a named pipe without a reader blocked the open for good), never written to
+// and never deleted, and the reason says what it is.
+struct NotAFileCase {
+  const char* name;
+  testing::NotAFile kind;
+  std::string reason;
+};
+
+class ScratchNotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(ScratchNotAFile, IsRefusedAtOnceNamingWhatItIs) {
+  const NotAFileCase& row = GetParam();
+  const testing::Watchdog watchdog(20);
+  const TempFolder folder;
+  // The null device is there already; any other device would be made the same way.
+  const std::filesystem::path scratch = row.kind == testing::NotAFile::Device
+                                            ? std::filesystem::path("/dev/null")
+                                            : folder.path() / "pandrel.tmp";
+  if (row.kind != testing::NotAFile::Device) {
+    ASSERT_EQ(testing::MakeNotAFile(row.kind, scratch), "");
+  }
+  const auto kind_of = [&scratch] { return std::filesystem::symlink_status(scratch).type(); };
+  const std::filesystem::file_type before = kind_of();
+  const std::string cardfile = CardfileBuilder().Card("One", "one").Build();
+
+  ScratchRecordFile file(scratch);
+  RecordingView view;
+  ImportContext context(file, view);
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"a title", [&] { SaveTitleToFile(file, 1, "Alpha"); }},
+      {"a text", [&] { SaveCardText(context, "one", 3); }},
+      {"a whole import",
+       [&] { ImportFile(RunAutomaticImport, folder.Write("one.crd", cardfile), context); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    try {
+      write();
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.path(), scratch);
+      EXPECT_EQ(error.reason(), row.reason);
+    }
+    EXPECT_EQ(kind_of(), before) << "left as it was";
+  }
+  if (row.kind == testing::NotAFile::NamedPipe) {
+    // Nothing was written into the pipe for a reader to find.
+    const int fd = ::open(scratch.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_LE(::read(fd, &byte, 1), 0);
+    ::close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScratchNotAFile,
+    ::testing::Values(
+        NotAFileCase{"Folder", testing::NotAFile::Folder, "is a folder, not a file"},
+        NotAFileCase{"NamedPipe", testing::NotAFile::NamedPipe, "is a named pipe, not a file"},
+        NotAFileCase{"Socket", testing::NotAFile::Socket, "is a socket, not a file"},
+        NotAFileCase{"Device", testing::NotAFile::Device, "is a character device, not a file"}),
+    RowName());
 
 // What the reader of the card record file makes of a file, and of the same bytes read elsewhere.
 struct ReadCase {
