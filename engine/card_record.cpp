@@ -60,8 +60,9 @@ bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
 }
 
 bool HoldsNoContents(const CardRecord& record) {
-  const std::string_view contents = record.Contents();
-  return std::all_of(contents.begin(), contents.end(), [](char c) { return c == '\0'; });
+  static constexpr std::array<char, format::kContentsSize> kNoContents{};
+  return std::memcmp(record.bytes.data() + format::kTitleSize, kNoContents.data(),
+                     kNoContents.size()) == 0;
 }
 
 // What a name is when it is no ordinary file, for the reason that refuses it.
@@ -184,7 +185,11 @@ void RecordFileWriter::Write(std::int64_t record_number, const CardRecord& recor
   }
   if (HoldsNoContents(record)) {
     const auto index = static_cast<std::size_t>(record_number - on_disk_ - Gathered() - 1);
-    if (index >= titles_.size()) titles_.resize(index + 1);
+    if (index == titles_.size()) {
+      titles_.emplace_back();  // the title pass's case: one more at the end
+    } else if (index > titles_.size()) {
+      titles_.resize(index + 1);
+    }
     std::copy_n(record.bytes.begin(), format::kTitleSize, titles_[index].begin());
     return;
   }

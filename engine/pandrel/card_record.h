@@ -78,7 +78,7 @@ class RecordStore {
 // that order are still put right, only not in one pass.
 class RecordFileWriter final : public RecordStore {
  public:
-  static constexpr std::size_t kDefaultBufferBytes = 4 << 20;
+  static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
 
   // `fd` is the open file, written at the records' offsets; `reported` is the file that errors
   // name. Neither is owned. Records the file already holds stay as they are until written over.
