@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr double kWallBudgetMs = 30;
 // The automatic import against its floor from 20,000 cards up, where the records' writing and
-// the flush to disk are most of the time; with 700 cards the process's start weighs more.
+// the flush to disk are most of the time; below, the process's start weighs more. The other
+// imports do more than one pass's work: a question for each run, a structure to follow.
 constexpr double kFloorFactor = 1.25;
 constexpr double kSmallFloorFactor = 1.5;
 constexpr double kManualFloorFactor = 2;
@@ -53,8 +54,8 @@ struct Fixture {
 
 std::int64_t AnnouncedCards(const std::string& cardfile) {
   // The object format keeps its count after the last object's number.
-  const std::size_t offset = cardfile.starts_with("RRG") ? format::kObjectCardCountOffset
-                                                         : format::kCardCountOffset;
+  const std::size_t offset =
+      cardfile.starts_with("RRG") ? format::kObjectCardCountOffset : format::kCardCountOffset;
   return static_cast<unsigned char>(cardfile[offset]) |
          static_cast<unsigned char>(cardfile[offset + 1]) << 8;
 }
@@ -259,9 +260,9 @@ int Run(const char* self, int rounds) {
   met &= PrintFloorRow("crd2pandrel automatic, 65,535 cards",
                        AgainstFloor(cards65535, here, kAutomatic, rounds), kFloorFactor);
   met &= PrintFloorRow("crd2pandrel --structure, 65,535 cards of 440 characters",
-                       AgainstFloor(long65535, here, kStructure, rounds), kFloorFactor);
+                       AgainstFloor(long65535, here, kStructure, rounds), kManualFloorFactor);
   met &= PrintFloorRow("crd2pandrel automatic, RRG, 10,000 cards",
-                       AgainstFloor(object10000, here, kAutomatic, rounds), kFloorFactor);
+                       AgainstFloor(object10000, here, kAutomatic, rounds), kSmallFloorFactor);
 
   const Runs auto_small = RunCommand(cards2000, here, kAutomatic, rounds);
   const Runs auto_big = RunCommand(cards20000, here, kAutomatic, rounds);

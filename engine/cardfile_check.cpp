@@ -140,6 +140,19 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   const CardfileLayout layout = LayoutOf(structure.format);
   diagnosis.card_count = ReadCardCount(cardfile, layout.count_offset);
   diagnosis.structure_problem = structure.problem;
+  // Each list takes its room once: grown by doubling, a list of every card would for a moment
+  // take half as much again.
+  const auto count = [&structure](auto&& noted) {
+    return static_cast<std::size_t>(
+        std::count_if(structure.cards.begin(), structure.cards.end(), noted));
+  };
+  diagnosis.attachments.reserve(
+      count([](const CardStructure& card) { return card.attachment != CardAttachment::None; }));
+  diagnosis.cut_texts.reserve(count([](const CardStructure& card) {
+    return card.text_length > static_cast<std::int64_t>(format::kContentsSize);
+  }));
+  diagnosis.blank_texts.reserve(
+      count([](const CardStructure& card) { return card.text_length == 0; }));
   for (const CardStructure& card : structure.cards) {
     if (card.attachment != CardAttachment::None) diagnosis.attachments.push_back(NoteOf(card));
     if (card.text_length > static_cast<std::int64_t>(format::kContentsSize)) {

@@ -16,6 +16,7 @@
 #include "import_harness.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "recording_view.h"
 #include "table_rows.h"
@@ -187,6 +188,76 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   EXPECT_EQ(memory.bytes(), on_disk.Records());
   EXPECT_EQ(view.events, on_disk.view.events);
 }
+
+// The writer puts each record into its file once, in file order, and reads nothing back: into a
+// file open only for appending, where every write lands at the end whatever its offset and no
+// read succeeds, a whole import still leaves exactly the records the memory store holds. A
+// title written and then written over with its text, or a title read back, would not.
+struct OnePassCase {
+  const char* name;
+  std::string cardfile;
+  std::size_t buffer_records;
+};
+
+class WriterInOnePass : public ::testing::TestWithParam<OnePassCase> {};
+
+TEST_P(WriterInOnePass, WritesEveryRecordOnceInOrderForEveryImport) {
+  const OnePassCase& row = GetParam();
+  const TempFolder folder;
+  const auto cardfile = folder.Write("cards.crd", row.cardfile);
+  using Run = std::function<std::int64_t(ImportContext&)>;
+  const std::vector<std::pair<const char*, Run>> imports = {
+      {"automatic",
+       [&](ImportContext& c) { return ImportFile(RunAutomaticImport, cardfile, c).cards_saved; }},
+      {"manual",
+       [&](ImportContext& c) { return ImportFile(RunManualImport, cardfile, c).cards_saved; }},
+      {"structure",
+       [&](ImportContext& c) { return ImportFile(RunStructureImport, cardfile, c).cards_saved; }},
+  };
+  for (const auto& [what, run] : imports) {
+    SCOPED_TRACE(what);
+    MemoryRecordStore memory;
+    RecordingView memory_view;
+    ImportContext in_memory(memory, memory_view);
+    const std::int64_t saved = run(in_memory);
+
+    const auto output = folder.path() / (std::string(what) + ".pandrel");
+    const int fd = ::open(output.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    RecordFileWriter writer(fd, output, row.buffer_records * 332);
+    RecordingView view;
+    ImportContext on_disk(writer, view);
+    EXPECT_EQ(run(on_disk), saved);
+    ::close(fd);
+
+    EXPECT_EQ(ReadFile(output), memory.bytes());
+    EXPECT_EQ(view.events, memory_view.events);
+  }
+}
+
+// Cards with texts, a blank one, one cut, and runs after the last card that only the byte scan
+// takes, beyond the titles.
+std::string MixedCards(int cards) {
+  CardfileBuilder builder;
+  for (int card = 1; card <= cards; ++card) {
+    const std::string text = card % 5 == 0 ? std::string()
+                             : card % 7 == 0
+                                 ? std::string(static_cast<std::size_t>(300 + card), 'x')
+                                 : "text of card " + std::to_string(card);
+    builder.Card("Card " + std::to_string(card), text);
+  }
+  return builder.Trailer(std::string("a run after the cards\0and one more\0", 35)).Build();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriterInOnePass,
+                         ::testing::Values(OnePassCase{"OneRecordAtATime", MixedCards(20), 1},
+                                           OnePassCase{"ThreeRecordsAtATime", MixedCards(20), 3},
+                                           OnePassCase{"TheDefaultBuffer", MixedCards(20),
+                                                       RecordFileWriter::kDefaultBufferBytes / 332},
+                                           OnePassCase{"NoCards", CardfileBuilder().Build(), 2},
+                                           OnePassCase{"MoreCardsThanTheBufferHolds",
+                                                       MixedCards(4000), 1000}),
+                         RowName());
 
 // The command's kind of events: the texts taken have nobody to show them to.
 class WithoutRecordDisplay final : public ImportEvents, public RunJudge, public ImportPulse {
