@@ -65,7 +65,7 @@ bool HoldsNoContents(const CardRecord& record) {
                      kNoContents.size()) == 0;
 }
 
-// What a name is when it is no ordinary file, for the reason that refuses it.
+// Why a name that is no ordinary file is refused: what it is.
 std::string NotAFile(mode_t mode) {
   const char* kind = S_ISDIR(mode)    ? "a folder"
                      : S_ISFIFO(mode) ? "a named pipe"
@@ -73,7 +73,8 @@ std::string NotAFile(mode_t mode) {
                      : S_ISCHR(mode)  ? "a character device"
                      : S_ISBLK(mode)  ? "a block device"
                      : S_ISLNK(mode)  ? "a symbolic link"
-                                      : "no ordinary file";
+                                      : nullptr;
+  if (kind == nullptr) return "is not an ordinary file";
   return std::string("is ") + kind + ", not a file";
 }
 
@@ -172,8 +173,9 @@ void RecordFileWriter::Write(std::int64_t record_number, const CardRecord& recor
     return;
   }
   if (record_number <= on_disk_ + Gathered()) {
-    std::copy(record.bytes.begin(), record.bytes.end(),
-              gathered_.begin() + static_cast<std::ptrdiff_t>(RecordIndex(record_number - on_disk_)));
+    std::copy(
+        record.bytes.begin(), record.bytes.end(),
+        gathered_.begin() + static_cast<std::ptrdiff_t>(RecordIndex(record_number - on_disk_)));
     return;
   }
   // Far beyond everything that waits: what waits goes out, and the records between stay a hole
@@ -251,12 +253,14 @@ RecordFileWriter& ScratchRecordFile::Open() {
     }
     throw FileError(path_, ReasonFromErrno(error));
   }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
     const int error = errno;
-    const std::string reason =
-        S_ISREG(info.st_mode) ? ReasonFromErrno(error) : NotAFile(info.st_mode);
     ::close(fd);
-    throw FileError(path_, reason);
+    throw FileError(path_, ReasonFromErrno(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw FileError(path_, NotAFile(info.st_mode));
   }
   fd_ = fd;
   writer_.emplace(fd_, path_);
