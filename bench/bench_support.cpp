@@ -58,9 +58,10 @@ std::string CardText(Sequence& sequence, int length) {
 
 }  // namespace
 
-std::string GeneratedCardfile(int cards, int min_text, int max_text) {
+std::string GeneratedCardfile(int cards, int min_text, int max_text, bool object_format) {
   Sequence sequence(static_cast<std::uint32_t>(cards));
   testing::CardfileBuilder builder;
+  if (object_format) builder.ObjectFormat();
   for (int card = 1; card <= cards; ++card) {
     const int length =
         min_text +

@@ -13,9 +13,10 @@
 namespace pandrel::bench {
 
 // `cards` cards titled "Card 00001" and on, whose texts are between `min_text` and `max_text`
-// bytes of Windows-1252 letters, digits, punctuation, spaces and CR LF, never 0x00. The same
-// arguments always give the same bytes.
-std::string GeneratedCardfile(int cards, int min_text = 20, int max_text = 255);
+// bytes of Windows-1252 letters, digits, punctuation, spaces and CR LF, never 0x00; in the object
+// format (RRG) where asked. The same arguments always give the same bytes.
+std::string GeneratedCardfile(int cards, int min_text = 20, int max_text = 255,
+                              bool object_format = false);
 
 // About `bytes` bytes in cards of long texts (about 5 KB each), which only the manual import
 // reads: for growth against the file's size rather than its number of cards.

@@ -28,12 +28,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kWallBudgetMs = 30;
-constexpr double kFloorFactor = 2;
+// The automatic import against its floor from 20,000 cards up, where the records' writing and
+// the flush to disk are most of the time; below, the process's start weighs more. The other
+// imports do more than one pass's work: a question for each run, a structure to follow.
+constexpr double kFloorFactor = 1.25;
+constexpr double kSmallFloorFactor = 1.5;
+constexpr double kManualFloorFactor = 2;
 constexpr double kLinearFactor = 1.3;
+// Up to the most cards the format holds, the command grows with the cards and no faster.
+constexpr double kCardLinearFactor = 1.1;
 constexpr double kMemoryHeadroomKb = 16 * 1024;
 // Any import whatever its records and questions: the Cardfile and 64 MB.
 constexpr double kAnyImportHeadroomKb = 64 * 1024;
 constexpr double kVersionBudgetMs = 5;
+
+const std::vector<std::string> kAutomatic;
+const std::vector<std::string> kManualCancel = {"--manual", "--answer", "cancel"};
+const std::vector<std::string> kStructure = {"--structure"};
 
 struct Fixture {
   fs::path path;
@@ -42,8 +53,11 @@ struct Fixture {
 };
 
 std::int64_t AnnouncedCards(const std::string& cardfile) {
-  return static_cast<unsigned char>(cardfile[format::kCardCountOffset]) |
-         static_cast<unsigned char>(cardfile[format::kCardCountOffset + 1]) << 8;
+  // The object format keeps its count after the last object's number.
+  const std::size_t offset =
+      cardfile.starts_with("RRG") ? format::kObjectCardCountOffset : format::kCardCountOffset;
+  return static_cast<unsigned char>(cardfile[offset]) |
+         static_cast<unsigned char>(cardfile[offset + 1]) << 8;
 }
 
 void Remove(const fs::path& path) {
@@ -51,10 +65,9 @@ void Remove(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-std::vector<std::string> CommandLine(const Fixture& input, const fs::path& output, bool manual,
-                                     const std::vector<std::string>& options = {}) {
+std::vector<std::string> CommandLine(const Fixture& input, const fs::path& output,
+                                     const std::vector<std::string>& options) {
   std::vector<std::string> argv = {CRD2PANDREL_PATH, input.path.string(), "-o", output.string()};
-  if (manual && options.empty()) argv.insert(argv.end(), {"--manual", "--answer", "cancel"});
   argv.insert(argv.end(), options.begin(), options.end());
   return argv;
 }
@@ -67,7 +80,8 @@ struct Comparison {
 };
 
 // The command and the floor in turns, so that both meet the same state of the machine.
-Comparison AgainstFloor(const Fixture& input, const fs::path& folder, bool manual, int rounds) {
+Comparison AgainstFloor(const Fixture& input, const fs::path& folder,
+                        const std::vector<std::string>& options, int rounds) {
   const fs::path output = folder / "out.pandrel";
   const fs::path floor_output = folder / "floor.pandrel";
   const std::int64_t output_bytes = input.cards * static_cast<std::int64_t>(format::kRecordSize);
@@ -75,7 +89,7 @@ Comparison AgainstFloor(const Fixture& input, const fs::path& folder, bool manua
   Comparison result;
   for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches up
     Remove(output);
-    const ProcessResult run = RunProcess(CommandLine(input, output, manual));
+    const ProcessResult run = RunProcess(CommandLine(input, output, options));
     std::error_code error;
     result.output_right = result.output_right && run.exit_code == 0 &&
                           static_cast<std::int64_t>(fs::file_size(output, error)) == output_bytes;
@@ -101,15 +115,15 @@ struct Runs {
   bool succeeded = true;
 };
 
-Runs RunCommand(const Fixture& input, const fs::path& folder, bool manual, int rounds,
-                const std::vector<std::string>& options = {}) {
-  const fs::path output = folder / "runs.pandrel";
+// `argv` run after run, each expected to end with `exit_code`; `output` is removed before each.
+Runs RunTimes(const std::vector<std::string>& argv, const fs::path& output, int rounds,
+              int exit_code = 0) {
   std::vector<double> times;
   Runs runs;
   for (int round = 0; round <= rounds; ++round) {
     Remove(output);
-    const ProcessResult run = RunProcess(CommandLine(input, output, manual, options));
-    runs.succeeded = runs.succeeded && run.exit_code == 0;
+    const ProcessResult run = RunProcess(argv);
+    runs.succeeded = runs.succeeded && run.exit_code == exit_code;
     runs.peak_kb = std::max(runs.peak_kb, run.peak_kb);
     if (round > 0) times.push_back(run.wall_ms);
   }
@@ -118,21 +132,36 @@ Runs RunCommand(const Fixture& input, const fs::path& folder, bool manual, int r
   return runs;
 }
 
+Runs RunCommand(const Fixture& input, const fs::path& folder,
+                const std::vector<std::string>& options, int rounds) {
+  const fs::path output = folder / "runs.pandrel";
+  return RunTimes(CommandLine(input, output, options), output, rounds);
+}
+
+// --check on the file: 0 when it would import automatically, 1 when not.
+Runs RunCheck(const Fixture& input, int rounds, int exit_code) {
+  return RunTimes({CRD2PANDREL_PATH, "--check", input.path.string()}, fs::path(), rounds,
+                  exit_code);
+}
+
 std::string Versus(double measured, const char* what, double reference) {
   return Milliseconds(measured) + " (" + what + " " + Milliseconds(reference) + ")";
 }
 
-bool PrintWallRows(const char* mode, const Comparison& c) {
-  bool met = true;
-  met &= PrintRow({std::string("crd2pandrel ") + mode + ", 20,000 cards: wall", "<= 30 ms",
-                   Milliseconds(c.command_ms), c.command_ms / kWallBudgetMs, 1});
-  met &= PrintRow({std::string("crd2pandrel ") + mode + ", 20,000 cards: against the floor",
-                   "<= 2 x floor", Versus(c.command_ms, "floor", c.floor_ms),
-                   c.command_ms / c.floor_ms, kFloorFactor});
-  if (!c.output_right) {
-    std::printf("crd2pandrel %s did not write the expected %s\n", mode, "card record file");
-    met = false;
-  }
+bool PrintFloorRow(const std::string& figure, const Comparison& c, double factor) {
+  char budget[32];
+  std::snprintf(budget, sizeof budget, "<= %g x floor", factor);
+  const bool met =
+      PrintRow({figure + ": against the floor", budget, Versus(c.command_ms, "floor", c.floor_ms),
+                c.command_ms / c.floor_ms, factor});
+  if (!c.output_right) std::printf("%s: not the expected card record file\n", figure.c_str());
+  return met && c.output_right;
+}
+
+bool PrintWallRows(const char* mode, const Comparison& c, double factor) {
+  bool met = PrintRow({std::string("crd2pandrel ") + mode + ", 20,000 cards: wall", "<= 30 ms",
+                       Milliseconds(c.command_ms), c.command_ms / kWallBudgetMs, 1});
+  met &= PrintFloorRow(std::string("crd2pandrel ") + mode + ", 20,000 cards", c, factor);
   return met;
 }
 
@@ -148,15 +177,18 @@ bool PrintPeakRow(const std::string& figure, const Fixture& input, const Runs& p
   return met && peak.succeeded;
 }
 
-bool PrintGrowthRows(const std::string& what, const Runs& small, const Runs& big, double factor) {
+bool PrintGrowthRows(const std::string& what, const Runs& small, const Runs& big, double factor,
+                     double limit = kLinearFactor) {
   const auto peak_small = static_cast<double>(small.peak_kb);
   const auto peak_big = static_cast<double>(big.peak_kb);
-  bool met = PrintRow({"growth, " + what + ": time", "<= 1.3 x linear",
+  char budget[32];
+  std::snprintf(budget, sizeof budget, "<= %g x linear", limit);
+  bool met = PrintRow({"growth, " + what + ": time", budget,
                        Milliseconds(small.median_ms) + " -> " + Milliseconds(big.median_ms),
-                       big.median_ms / small.median_ms / factor, kLinearFactor});
-  met &= PrintRow({"growth, " + what + ": peak memory", "<= 1.3 x linear",
+                       big.median_ms / small.median_ms / factor, limit});
+  met &= PrintRow({"growth, " + what + ": peak memory", budget,
                    Megabytes(peak_small) + " -> " + Megabytes(peak_big),
-                   peak_big / peak_small / factor, kLinearFactor});
+                   peak_big / peak_small / factor, limit});
   if (!small.succeeded || !big.succeeded) {
     std::printf("growth, %s: a conversion failed\n", what.c_str());
     met = false;
@@ -175,6 +207,12 @@ void WriteFixtures(const fs::path& folder) {
   };
   write("cards20000.crd", GeneratedCardfile(20000));
   write("cards2000.crd", GeneratedCardfile(2000));
+  write("cards700.crd", GeneratedCardfile(700, 20, 90));
+  // As many cards as the count holds: texts like the 20,000 cards', and texts of 440
+  // characters, which are cut and which only the structure and the byte scan read.
+  write("cards65535.crd", GeneratedCardfile(65535));
+  write("long65535.crd", GeneratedCardfile(65535, 440, 440));
+  write("object10000.crd", GeneratedCardfile(10000, 20, 255, true));
   write("long10.crd", LongTextCardfile(10'000'000));
   write("long100.crd", LongTextCardfile(100'000'000));
   // No cards, then "abc" and its zero byte over and over: a question every four bytes, 26
@@ -197,7 +235,7 @@ Fixture Existing(const fs::path& folder, const char* name) {
   Fixture fixture;
   fixture.path = folder / name;
   fixture.bytes = static_cast<std::int64_t>(fs::file_size(fixture.path));
-  std::string head(format::kIndexOffset, '\0');
+  std::string head(format::kObjectIndexOffset, '\0');
   std::ifstream(fixture.path, std::ios::binary)
       .read(head.data(), static_cast<std::streamsize>(head.size()));
   fixture.cards = AnnouncedCards(head);
@@ -211,44 +249,81 @@ int Run(const char* self, int rounds) {
   }
   const Fixture cards20000 = Existing(folder.path(), "cards20000.crd");
   const Fixture cards2000 = Existing(folder.path(), "cards2000.crd");
+  const Fixture cards700 = Existing(folder.path(), "cards700.crd");
+  const Fixture cards65535 = Existing(folder.path(), "cards65535.crd");
+  const Fixture long65535 = Existing(folder.path(), "long65535.crd");
+  const Fixture object10000 = Existing(folder.path(), "object10000.crd");
   const Fixture mb10 = Existing(folder.path(), "long10.crd");
   const Fixture mb100 = Existing(folder.path(), "long100.crd");
   const Fixture questions100 = Existing(folder.path(), "questions100.crd");
-  const Fixture cut200 = Existing(folder.path(), "cut200.crd");
+  const fs::path& here = folder.path();
+  const Fixture cut200 = Existing(here, "cut200.crd");
 
   bool met = true;
-  met &= PrintWallRows("automatic", AgainstFloor(cards20000, folder.path(), false, rounds));
+  met &= PrintFloorRow("crd2pandrel automatic, 700 cards",
+                       AgainstFloor(cards700, here, kAutomatic, rounds), kSmallFloorFactor);
+  met &=
+      PrintWallRows("automatic", AgainstFloor(cards20000, here, kAutomatic, rounds), kFloorFactor);
   met &= PrintWallRows("manual --answer cancel",
-                       AgainstFloor(cards20000, folder.path(), true, rounds));
+                       AgainstFloor(cards20000, here, kManualCancel, rounds), kManualFloorFactor);
+  met &= PrintFloorRow("crd2pandrel automatic, 65,535 cards",
+                       AgainstFloor(cards65535, here, kAutomatic, rounds), kFloorFactor);
+  met &= PrintFloorRow("crd2pandrel --structure, 65,535 cards of 440 characters",
+                       AgainstFloor(long65535, here, kStructure, rounds), kManualFloorFactor);
+  met &= PrintFloorRow("crd2pandrel automatic, RRG, 10,000 cards",
+                       AgainstFloor(object10000, here, kAutomatic, rounds), kSmallFloorFactor);
 
-  const Runs auto_small = RunCommand(cards2000, folder.path(), false, rounds);
-  const Runs auto_big = RunCommand(cards20000, folder.path(), false, rounds);
+  const Runs auto_small = RunCommand(cards2000, here, kAutomatic, rounds);
+  const Runs auto_big = RunCommand(cards20000, here, kAutomatic, rounds);
   met &= PrintGrowthRows("automatic, 2,000 -> 20,000 cards", auto_small, auto_big, 10);
-  const Runs manual_20000 = RunCommand(cards20000, folder.path(), true, rounds);
-  const Runs manual_small = RunCommand(mb10, folder.path(), true, rounds);
-  const Runs manual_big = RunCommand(mb100, folder.path(), true, std::max(3, rounds / 3));
+  const Runs auto_most = RunCommand(cards65535, here, kAutomatic, rounds);
+  met &= PrintGrowthRows("automatic, 20,000 -> 65,535 cards", auto_big, auto_most, 65535 / 20000.0,
+                         kCardLinearFactor);
+  const Runs manual_20000 = RunCommand(cards20000, here, kManualCancel, rounds);
+  const Runs manual_most = RunCommand(cards65535, here, kManualCancel, rounds);
+  met &= PrintGrowthRows("manual, 20,000 -> 65,535 cards", manual_20000, manual_most,
+                         65535 / 20000.0, kCardLinearFactor);
+  const Runs manual_small = RunCommand(mb10, here, kManualCancel, rounds);
+  const Runs manual_big = RunCommand(mb100, here, kManualCancel, std::max(3, rounds / 3));
   met &= PrintGrowthRows("manual, 10 MB -> 100 MB", manual_small, manual_big,
                          static_cast<double>(mb100.bytes) / static_cast<double>(mb10.bytes));
   met &= PrintPeakRow("crd2pandrel automatic, 20,000 cards: peak memory", cards20000, auto_big);
   met &= PrintPeakRow("crd2pandrel manual, 20,000 cards: peak memory", cards20000, manual_20000);
   met &= PrintPeakRow("crd2pandrel manual, 100 MB: peak memory", mb100, manual_big);
+
+  // The most cards the format holds, by every import and by --check.
+  met &= PrintPeakRow("crd2pandrel automatic, 65,535 cards: peak memory", cards65535, auto_most);
+  met &= PrintPeakRow("crd2pandrel manual, 65,535 cards: peak memory", cards65535, manual_most);
+  met &= PrintPeakRow("crd2pandrel --structure, 65,535 cards: peak memory", cards65535,
+                      RunCommand(cards65535, here, kStructure, rounds));
+  met &= PrintPeakRow("crd2pandrel --check, 65,535 cards: peak memory", cards65535,
+                      RunCheck(cards65535, rounds, 0));
+  met &= PrintPeakRow("crd2pandrel manual, 65,535 cards of 440 characters: peak memory", long65535,
+                      RunCommand(long65535, here, kManualCancel, rounds));
+  met &= PrintPeakRow("crd2pandrel --structure, 65,535 cards of 440 characters: peak memory",
+                      long65535, RunCommand(long65535, here, kStructure, rounds));
+  met &= PrintPeakRow("crd2pandrel --check, 65,535 cards of 440 characters: peak memory", long65535,
+                      RunCheck(long65535, rounds, 1));
+  met &= PrintPeakRow("crd2pandrel automatic, RRG, 10,000 cards: peak memory", object10000,
+                      RunCommand(object10000, here, kAutomatic, rounds));
+  met &= PrintPeakRow("crd2pandrel --check, RRG, 10,000 cards: peak memory", object10000,
+                      RunCheck(object10000, rounds, 0));
+
   const int hostile_rounds = std::max(2, rounds / 5);
   met &= PrintPeakRow("crd2pandrel manual, 100 MB of questions: peak memory", questions100,
-                      RunCommand(questions100, folder.path(), true, hostile_rounds, {"--manual"}),
+                      RunCommand(questions100, here, {"--manual"}, hostile_rounds),
                       kAnyImportHeadroomKb);
-  met &= PrintPeakRow(
-      "crd2pandrel manual --json, 100 MB of questions: peak memory", questions100,
-      RunCommand(questions100, folder.path(), true, hostile_rounds, {"--manual", "--json"}),
-      kAnyImportHeadroomKb);
+  met &= PrintPeakRow("crd2pandrel manual --json, 100 MB of questions: peak memory", questions100,
+                      RunCommand(questions100, here, {"--manual", "--json"}, hostile_rounds),
+                      kAnyImportHeadroomKb);
 
-  met &= PrintPeakRow(
-      "crd2pandrel manual -a yes, 200 MB of texts cut: peak memory", cut200,
-      RunCommand(cut200, folder.path(), true, hostile_rounds, {"--manual", "--answer", "yes"}),
-      kAnyImportHeadroomKb);
-  met &= PrintPeakRow("crd2pandrel manual -a yes --json, 200 MB of texts cut: peak memory", cut200,
-                      RunCommand(cut200, folder.path(), true, hostile_rounds,
-                                 {"--manual", "--answer", "yes", "--json"}),
+  met &= PrintPeakRow("crd2pandrel manual -a yes, 200 MB of texts cut: peak memory", cut200,
+                      RunCommand(cut200, here, {"--manual", "--answer", "yes"}, hostile_rounds),
                       kAnyImportHeadroomKb);
+  met &= PrintPeakRow(
+      "crd2pandrel manual -a yes --json, 200 MB of texts cut: peak memory", cut200,
+      RunCommand(cut200, here, {"--manual", "--answer", "yes", "--json"}, hostile_rounds),
+      kAnyImportHeadroomKb);
 
   std::vector<double> version;
   for (int round = 0; round <= 4 * rounds; ++round) {

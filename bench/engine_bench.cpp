@@ -125,14 +125,22 @@ void BM_AutomaticImportIntoMemory(benchmark::State& state) {
   MemoryRecordStore records;
   AutomaticImport(state, records);
 }
-BENCHMARK(BM_AutomaticImportIntoMemory)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutomaticImportIntoMemory)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AutomaticImportIntoScratchFile(benchmark::State& state) {
   const testing::TempFolder folder;
   ScratchRecordFile records(folder.path() / "records.tmp");
   AutomaticImport(state, records);
 }
-BENCHMARK(BM_AutomaticImportIntoScratchFile)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutomaticImportIntoScratchFile)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EncodeText(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'm');

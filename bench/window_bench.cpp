@@ -1,5 +1,6 @@
-// The windows' figures: the automatic import in the real import manager window against its pulse
-// floor, with 700 and with 20,000 cards, and how often the window reached the screen meanwhile;
+// The windows' figures: the automatic import in the real import manager window against a Qt
+// floor of as many nested event loops, with 700 and with 20,000 cards, and how often the window
+// reached the screen meanwhile;
 // the final display and the title list of the 20,000-card import, the program's peak memory on
 // it, and the start until the file selection window is on screen.
 //
@@ -7,15 +8,21 @@
 // [ROUNDS]` on the X display in DISPLAY, which paints and flushes to a real screen (scripts/bench
 // gives it Xvfb with a window manager). Each figure runs in a child process of this program, so
 // that its start and its peak memory are its own: `window_bench startup`, `window_bench import
-// FOLDER NAME [--scroll]`; `window_bench fixtures FOLDER` writes the Cardfiles, to run a child by
-// hand under a profiler.
+// FOLDER NAME [--scroll]`, `window_bench floor LOOPS`; `window_bench fixtures FOLDER` writes the
+// Cardfiles, to run a child by hand under a profiler.
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +51,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPulseMs = 1;  // the busy pulse's timer period
-constexpr double kPulseFactor = 1.2;
+// The imports against the least Qt takes for as many pulses: nested event loops, each ended by a
+// precise 1 ms timer, run in turns with the imports so that both meet the same load.
+constexpr double kQtFloorFactor = 1.08;
 constexpr double kFinalDisplayBudgetMs = 200;
 constexpr double kFrameBudgetMs = 16;  // one frame at 60 Hz: a scroll slower than that stalls
 constexpr double kStartBudgetMs = 150;
@@ -251,6 +259,30 @@ int ListingChild(int argc, char** argv, const fs::path& folder) {
   std::_Exit(0);
 }
 
+// The Qt floor: `loops` nested event loops one after the other, each ended by a precise 1 ms
+// timer, on a thread made to wake on time as the pulse's is.
+int QtFloorChild(int argc, char** argv, int loops) {
+  QApplication application(argc, argv);
+#ifdef __linux__
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+  QApplication::processEvents();
+  const auto start = std::chrono::steady_clock::now();
+  for (int loop = 0; loop < loops; ++loop) {
+    QEventLoop nested;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, &nested, &QEventLoop::quit);
+    timer.start();
+    nested.exec();
+  }
+  std::printf("floor_ms %f\n", MsSince(start));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 // --- The parent -----------------------------------------------------------------------------
 
 std::map<std::string, std::string> Figures(const std::string& out) {
@@ -285,7 +317,15 @@ int Run(const std::string& self, int rounds, const std::string& where) {
   bool met = true;
   const std::string windows = "windows " + where + ": ";
 
-  std::vector<double> imports, rates;
+  // The Qt floor for `pulses` pulses, in a child of its own on the same platform.
+  const auto qt_floor = [&self](double pulses) {
+    const ProcessResult run =
+        RunProcess({self, "floor", std::to_string(static_cast<int>(pulses))}, true);
+    if (run.exit_code != 0) throw std::runtime_error("the Qt floor did not run");
+    return Number(Figures(run.out), "floor_ms");
+  };
+
+  std::vector<double> imports, floors, rates;
   double pulses = 0;
   for (int round = 0; round < rounds; ++round) {
     const ProcessResult run =
@@ -297,13 +337,14 @@ int Run(const std::string& self, int rounds, const std::string& where) {
     imports.push_back(Number(figures, "import_ms"));
     rates.push_back(Number(figures, "frames_per_second"));
     pulses = Number(figures, "pulses");
+    floors.push_back(qt_floor(pulses));
   }
   const double import_ms = Median(imports);
-  const double floor_ms = pulses * kPulseMs;
-  met &= PrintRow({windows + "automatic import, 700 cards", "<= 1.2 x pulse floor",
+  const double floor_ms = Median(floors);
+  met &= PrintRow({windows + "automatic import, 700 cards", "<= 1.08 x Qt floor",
                    Milliseconds(import_ms) + " (" + std::to_string(static_cast<int>(pulses)) +
-                       " pulses: " + Milliseconds(floor_ms) + ")",
-                   import_ms / floor_ms, kPulseFactor});
+                       " pulses, Qt floor " + Milliseconds(floor_ms) + ")",
+                   import_ms / floor_ms, kQtFloorFactor});
   const double rate = Median(rates);
   char frames[64];
   std::snprintf(frames, sizeof frames, "%.0f a second", rate);
@@ -319,10 +360,12 @@ int Run(const std::string& self, int rounds, const std::string& where) {
   }
   const double big_import_ms = Number(figures, "import_ms");
   const double big_pulses = Number(figures, "pulses");
-  met &= PrintRow({windows + "automatic import, 20,000 cards", "<= 1.2 x pulse floor",
-                   Milliseconds(big_import_ms) + " (" +
-                       std::to_string(static_cast<int>(big_pulses)) + " pulses)",
-                   big_import_ms / (big_pulses * kPulseMs), kPulseFactor});
+  const double big_floor_ms = qt_floor(big_pulses);
+  met &=
+      PrintRow({windows + "automatic import, 20,000 cards", "<= 1.08 x Qt floor",
+                Milliseconds(big_import_ms) + " (" + std::to_string(static_cast<int>(big_pulses)) +
+                    " pulses, Qt floor " + Milliseconds(big_floor_ms) + ")",
+                big_import_ms / big_floor_ms, kQtFloorFactor});
   const double small_per_pulse = import_ms / pulses, big_per_pulse = big_import_ms / big_pulses;
   met &= PrintRow({windows + "time per pulse, 700 -> 20,000 cards", "<= 1.1 x",
                    Milliseconds(small_per_pulse) + " -> " + Milliseconds(big_per_pulse),
@@ -382,6 +425,13 @@ int main(int argc, char** argv) {
     // The children take the platform the parent chose.
     if (role == "startup") return pandrel::bench::StartupChild(argc, argv);
     if (role == "listing" && argc == 3) return pandrel::bench::ListingChild(argc, argv, argv[2]);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+    if (role == "floor" && argc == 3) {
+      return pandrel::bench::QtFloorChild(argc, argv, std::max(1, std::atoi(argv[2])));
+    }
     if (role == "fixtures" && argc == 3) {  // for profiling a child by hand
       pandrel::bench::WriteFixtures(argv[2]);
       return 0;

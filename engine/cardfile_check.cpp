@@ -33,15 +33,59 @@ class DiscardedRecords final : public RecordStore {
   void Write(std::int64_t, const CardRecord&) override {}
 };
 
-std::string_view Contents(const std::string& records, std::int64_t record_number) {
-  const auto start = static_cast<std::size_t>(record_number - 1) * format::kRecordSize;
-  if (start + format::kRecordSize > records.size()) return {};
-  return std::string_view(records).substr(start + format::kTitleSize, format::kContentsSize);
-}
+// The length scan's records held against what the structure import stores, record by record as
+// they are written, instead of keeping both imports' records: only whether each card's contents
+// came out the same is kept.
+class ContentsAgainstStructure final : public RecordStore {
+ public:
+  // `cards` are the cards the structure reads, in the order it stores their texts.
+  ContentsAgainstStructure(const Cardfile& cardfile, const std::vector<CardStructure>& cards)
+      : cardfile_(cardfile), cards_(cards), same_(cards.size(), Same::Unwritten) {}
 
-std::int64_t RecordCount(const std::string& records) {
-  return static_cast<std::int64_t>(records.size() / format::kRecordSize);
-}
+  void Clear() override {
+    std::fill(same_.begin(), same_.end(), Same::Unwritten);
+    records_ = 0;
+  }
+  TitleField ReadTitle(std::int64_t) override { return {}; }
+  void Write(std::int64_t record_number, const CardRecord& record) override {
+    records_ = std::max(records_, record_number);
+    if (record_number > static_cast<std::int64_t>(cards_.size())) return;
+    const auto index = static_cast<std::size_t>(record_number - 1);
+    same_[index] = record.Contents() == Stored(index).Contents() ? Same::Yes : Same::No;
+  }
+
+  // The number of records the length scan left.
+  std::int64_t RecordCount() const noexcept { return records_; }
+  // Whether the card's record holds what the structure import puts there.
+  bool Agrees(std::int64_t card_number) const {
+    if (card_number > records_) return false;  // no record at all
+    const auto index = static_cast<std::size_t>(card_number - 1);
+    if (same_[index] == Same::Unwritten) {
+      const std::string_view stored = Stored(index).Contents();
+      return std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
+    }
+    return same_[index] == Same::Yes;
+  }
+
+ private:
+  enum class Same : std::uint8_t { Unwritten, Yes, No };
+
+  // The record the structure import writes for the card, as far as its contents go.
+  CardRecord Stored(std::size_t index) const {
+    const CardStructure& card = cards_[index];
+    const std::string_view text(
+        reinterpret_cast<const char*>(cardfile_.bytes().data()) + card.text_offset,
+        static_cast<std::size_t>(card.text_length));
+    CardRecord record;
+    record.SetContents(EncodeText(text.substr(0, format::kContentsSize)));
+    return record;
+  }
+
+  const Cardfile& cardfile_;
+  const std::vector<CardStructure>& cards_;
+  std::vector<Same> same_;
+  std::int64_t records_ = 0;
+};
 
 // Why the length scan gives this card, read right by the structure, another text.
 CardProblem LostWay(const Cardfile& cardfile, const CardStructure& card,
@@ -96,6 +140,19 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   const CardfileLayout layout = LayoutOf(structure.format);
   diagnosis.card_count = ReadCardCount(cardfile, layout.count_offset);
   diagnosis.structure_problem = structure.problem;
+  // Each list takes its room once: grown by doubling, a list of every card would for a moment
+  // take half as much again.
+  const auto count = [&structure](auto&& noted) {
+    return static_cast<std::size_t>(
+        std::count_if(structure.cards.begin(), structure.cards.end(), noted));
+  };
+  diagnosis.attachments.reserve(
+      count([](const CardStructure& card) { return card.attachment != CardAttachment::None; }));
+  diagnosis.cut_texts.reserve(count([](const CardStructure& card) {
+    return card.text_length > static_cast<std::int64_t>(format::kContentsSize);
+  }));
+  diagnosis.blank_texts.reserve(
+      count([](const CardStructure& card) { return card.text_length == 0; }));
   for (const CardStructure& card : structure.cards) {
     if (card.attachment != CardAttachment::None) diagnosis.attachments.push_back(NoteOf(card));
     if (card.text_length > static_cast<std::int64_t>(format::kContentsSize)) {
@@ -118,15 +175,8 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
     return diagnosis;
   }
 
-  // What the structure import stores, to hold the length scan's records against.
-  MemoryRecordStore structured;
-  if (!structure.problem) {
-    QuietView view;
-    ImportContext context(structured, view);
-    ImportStructuredTexts(cardfile, structure, ImportTitles(cardfile, context, layout), context);
-  }
-
-  MemoryRecordStore scanned;
+  static const std::vector<CardStructure> kNoCards;
+  ContentsAgainstStructure scanned(cardfile, structure.problem ? kNoCards : structure.cards);
   bool scan_succeeded = false;
   {
     QuietView view;
@@ -140,7 +190,7 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
       static_cast<std::int64_t>(format::kIndexEntrySize) * diagnosis.card_count;
   for (const CardStructure& card : structure.cards) {
     if (structure.problem) break;
-    if (Contents(scanned.bytes(), card.number) != Contents(structured.bytes(), card.number)) {
+    if (!scanned.Agrees(card.number)) {
       diagnosis.automatic_lost_at = LostWay(cardfile, card, expected_offset);
       break;
     }
@@ -149,7 +199,7 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   if (!diagnosis.automatic_lost_at && !scan_succeeded) {
     if (structure.problem) {
       diagnosis.automatic_lost_at = structure.problem;
-    } else if (RecordCount(scanned.bytes()) > diagnosis.card_count) {
+    } else if (scanned.RecordCount() > diagnosis.card_count) {
       diagnosis.automatic_lost_at =
           CardProblem{diagnosis.card_count,
                       structure.cards.empty() ? std::string() : structure.cards.back().title,

@@ -473,6 +473,8 @@ bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>
   std::optional<QString> stopped;  // why the import stopped
   try {
     import(context);
+    // Even an import that did not succeed leaves what it read, titles and all.
+    scratch.Flush();
   } catch (const pandrel::FileError& error) {
     stopped = FileErrorText(error);
   } catch (const std::bad_alloc&) {

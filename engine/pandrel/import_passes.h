@@ -103,11 +103,14 @@ struct ManualImportOutcome {
 ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context);
 
 // Any of the imports on a file, as the buttons run it: cleared before the Cardfile is read, so
-// that a file that cannot be read leaves no records of earlier work. Throws FileError.
+// that a file that cannot be read leaves no records of earlier work, and flushed at its end, so
+// that the store then holds every record. Throws FileError.
 template <typename Outcome>
 Outcome ImportFile(Outcome (&run)(const Cardfile&, ImportContext&),
                    const std::filesystem::path& cardfile_path, ImportContext& context) {
-  return run(ClearAndLoad(cardfile_path, context), context);
+  Outcome outcome = run(ClearAndLoad(cardfile_path, context), context);
+  context.records.Flush();
+  return outcome;
 }
 
 }  // namespace pandrel

@@ -37,8 +37,9 @@ struct ImportHarness {
     view.blocks = RecordingView::Blocks::Automatic;
     return ImportFile(RunStructureImport, WriteCardfile(cardfile), context);
   }
-  // The scratch file's bytes; empty when there is none.
-  std::string Records() const {
+  // The scratch file's bytes, every record written so far; empty when there is none.
+  std::string Records() {
+    records.Flush();
     return std::filesystem::exists(records.path()) ? ReadFile(records.path()) : std::string();
   }
 };

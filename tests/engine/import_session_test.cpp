@@ -64,7 +64,9 @@ TEST_P(ScratchPlace, IsAnAbsolutePathInTheChosenFolderThatLaterDirectoryChangesK
   fs::current_path(root_.path() / "elsewhere");
   CardRecord record;
   record.SetTitle("Kept");
-  session.Scratch().Write(1, record);
+  ScratchRecordFile scratch = session.Scratch();
+  scratch.Write(1, record);
+  scratch.Flush();
   EXPECT_EQ(ReadFile(chosen / "pandrel.tmp"), testing::TitleRecord("Kept"));
   EXPECT_FALSE(fs::exists(root_.path() / "elsewhere" / "pandrel.tmp"));
 }
@@ -87,7 +89,9 @@ TEST_F(ImportSessionTest, KeepsItsPrivateFolderAsLongAsItLasts) {
     folder = session->ScratchPath().parent_path();
   }
   ASSERT_FALSE(folder.empty());
-  session->Scratch().Write(1, CardRecord());
+  ScratchRecordFile scratch = session->Scratch();
+  scratch.Write(1, CardRecord());
+  scratch.Flush();
   EXPECT_EQ(ReadFile(session->ScratchPath()).size(), 332u);
 
   session->Clear();

@@ -8,12 +8,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "recording_view.h"
 #include "table_rows.h"
@@ -61,6 +64,7 @@ class RecordFormat : public ::testing::TestWithParam<Store> {
   std::string Bytes() {
     switch (GetParam()) {
       case Store::ScratchFile:
+        scratch_.Flush();
         return std::filesystem::exists(scratch_.path()) ? ReadFile(scratch_.path()) : std::string();
       case Store::Memory:
         return memory_.bytes();
@@ -156,6 +160,7 @@ TEST(RecordStores, TheFileWriterFailsNamingItsFile) {
   const int read_only = ::open((folder.path() / "x").c_str(), O_CREAT | O_RDONLY, 0600);
   RecordFileWriter writer(read_only, folder.path() / "out.pandrel", 332);
   CardRecord record;
+  record.SetContents("text");  // a title record alone would wait for its text
   writer.Write(1, record);
   try {
     writer.Write(2, record);  // the first record goes out to make room
@@ -183,6 +188,76 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   EXPECT_EQ(memory.bytes(), on_disk.Records());
   EXPECT_EQ(view.events, on_disk.view.events);
 }
+
+// The writer puts each record into its file once, in file order, and reads nothing back: into a
+// file open only for appending, where every write lands at the end whatever its offset and no
+// read succeeds, a whole import still leaves exactly the records the memory store holds. A
+// title written and then written over with its text, or a title read back, would not.
+struct OnePassCase {
+  const char* name;
+  std::string cardfile;
+  std::size_t buffer_records;
+};
+
+class WriterInOnePass : public ::testing::TestWithParam<OnePassCase> {};
+
+TEST_P(WriterInOnePass, WritesEveryRecordOnceInOrderForEveryImport) {
+  const OnePassCase& row = GetParam();
+  const TempFolder folder;
+  const auto cardfile = folder.Write("cards.crd", row.cardfile);
+  using Run = std::function<std::int64_t(ImportContext&)>;
+  const std::vector<std::pair<const char*, Run>> imports = {
+      {"automatic",
+       [&](ImportContext& c) { return ImportFile(RunAutomaticImport, cardfile, c).cards_saved; }},
+      {"manual",
+       [&](ImportContext& c) { return ImportFile(RunManualImport, cardfile, c).cards_saved; }},
+      {"structure",
+       [&](ImportContext& c) { return ImportFile(RunStructureImport, cardfile, c).cards_saved; }},
+  };
+  for (const auto& [what, run] : imports) {
+    SCOPED_TRACE(what);
+    MemoryRecordStore memory;
+    RecordingView memory_view;
+    ImportContext in_memory(memory, memory_view);
+    const std::int64_t saved = run(in_memory);
+
+    const auto output = folder.path() / (std::string(what) + ".pandrel");
+    const int fd = ::open(output.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    RecordFileWriter writer(fd, output, row.buffer_records * 332);
+    RecordingView view;
+    ImportContext on_disk(writer, view);
+    EXPECT_EQ(run(on_disk), saved);
+    ::close(fd);
+
+    EXPECT_EQ(ReadFile(output), memory.bytes());
+    EXPECT_EQ(view.events, memory_view.events);
+  }
+}
+
+// Cards with texts, a blank one, one cut, and runs after the last card that only the byte scan
+// takes, beyond the titles.
+std::string MixedCards(int cards) {
+  CardfileBuilder builder;
+  for (int card = 1; card <= cards; ++card) {
+    const std::string text = card % 5 == 0 ? std::string()
+                             : card % 7 == 0
+                                 ? std::string(static_cast<std::size_t>(300 + card), 'x')
+                                 : "text of card " + std::to_string(card);
+    builder.Card("Card " + std::to_string(card), text);
+  }
+  return builder.Trailer(std::string("a run after the cards\0and one more\0", 35)).Build();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriterInOnePass,
+                         ::testing::Values(OnePassCase{"OneRecordAtATime", MixedCards(20), 1},
+                                           OnePassCase{"ThreeRecordsAtATime", MixedCards(20), 3},
+                                           OnePassCase{"TheDefaultBuffer", MixedCards(20),
+                                                       RecordFileWriter::kDefaultBufferBytes / 332},
+                                           OnePassCase{"NoCards", CardfileBuilder().Build(), 2},
+                                           OnePassCase{"MoreCardsThanTheBufferHolds",
+                                                       MixedCards(4000), 1000}),
+                         RowName());
 
 // The command's kind of events: the texts taken have nobody to show them to.
 class WithoutRecordDisplay final : public ImportEvents, public RunJudge, public ImportPulse {
@@ -370,6 +445,71 @@ INSTANTIATE_TEST_SUITE_P(Places, UnwritableScratch, ::testing::Values(false, tru
                          [](const auto& row) {
                            return std::string(row.param ? "FolderInPlace" : "MissingFolder");
                          });
+
+// The scratch file is only ever an ordinary file: anything else in its place is refused at once,
+// never waited for (a named pipe without a reader blocked the open for good), never written to
+// and never deleted, and the reason says what it is.
+struct NotAFileCase {
+  const char* name;
+  testing::NotAFile kind;
+  std::string reason;
+};
+
+class ScratchNotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(ScratchNotAFile, IsRefusedAtOnceNamingWhatItIs) {
+  const NotAFileCase& row = GetParam();
+  const testing::Watchdog watchdog(20);
+  const TempFolder folder;
+  // The null device is there already; any other device would be made the same way.
+  const std::filesystem::path scratch = row.kind == testing::NotAFile::Device
+                                            ? std::filesystem::path("/dev/null")
+                                            : folder.path() / "pandrel.tmp";
+  if (row.kind != testing::NotAFile::Device) {
+    ASSERT_EQ(testing::MakeNotAFile(row.kind, scratch), "");
+  }
+  const auto kind_of = [&scratch] { return std::filesystem::symlink_status(scratch).type(); };
+  const std::filesystem::file_type before = kind_of();
+  const std::string cardfile = CardfileBuilder().Card("One", "one").Build();
+
+  ScratchRecordFile file(scratch);
+  RecordingView view;
+  ImportContext context(file, view);
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"a title", [&] { SaveTitleToFile(file, 1, "Alpha"); }},
+      {"a text", [&] { SaveCardText(context, "one", 3); }},
+      {"a whole import",
+       [&] { ImportFile(RunAutomaticImport, folder.Write("one.crd", cardfile), context); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    try {
+      write();
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.path(), scratch);
+      EXPECT_EQ(error.reason(), row.reason);
+    }
+    EXPECT_EQ(kind_of(), before) << "left as it was";
+  }
+  if (row.kind == testing::NotAFile::NamedPipe) {
+    // Nothing was written into the pipe for a reader to find.
+    const int fd = ::open(scratch.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_LE(::read(fd, &byte, 1), 0);
+    ::close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScratchNotAFile,
+    ::testing::Values(
+        NotAFileCase{"Folder", testing::NotAFile::Folder, "is a folder, not a file"},
+        NotAFileCase{"NamedPipe", testing::NotAFile::NamedPipe, "is a named pipe, not a file"},
+        NotAFileCase{"Socket", testing::NotAFile::Socket, "is a socket, not a file"},
+        NotAFileCase{"Device", testing::NotAFile::Device, "is a character device, not a file"}),
+    RowName());
 
 // What the reader of the card record file makes of a file, and of the same bytes read elsewhere.
 struct ReadCase {

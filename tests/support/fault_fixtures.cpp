@@ -1,9 +1,14 @@
 #include "fault_fixtures.h"
 
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -54,6 +59,38 @@ ReadOnlyMount::ReadOnlyMount(const std::filesystem::path& folder) : folder_(fold
 
 ReadOnlyMount::~ReadOnlyMount() {
   if (bound_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+std::string MakeNotAFile(NotAFile kind, const std::filesystem::path& path) {
+  switch (kind) {
+    case NotAFile::Folder:
+      if (::mkdir(path.c_str(), 0700) != 0) return std::strerror(errno);
+      return {};
+    case NotAFile::NamedPipe:
+      if (::mkfifo(path.c_str(), 0600) != 0) return std::strerror(errno);
+      return {};
+    case NotAFile::Socket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (path.native().size() >= sizeof(address.sun_path)) return "the path is too long";
+      std::copy(path.native().begin(), path.native().end(), address.sun_path);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return std::strerror(errno);
+      // The name stays behind once the socket is closed, as a server that died would leave it.
+      const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+      const int error = errno;
+      ::close(fd);
+      if (bound != 0) return std::strerror(error);
+      return {};
+    }
+    case NotAFile::Device:
+      // The null device's numbers: nothing to harm should anything write to it.
+      if (::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        return std::string("cannot make a device node: ") + std::strerror(errno);
+      }
+      return {};
+  }
+  return "unknown kind";
 }
 
 std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {

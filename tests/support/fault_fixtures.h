@@ -63,6 +63,13 @@ class ReadOnlyMount {
   std::string error_;
 };
 
+// What can stand under a file's name without being a file.
+enum class NotAFile { Folder, NamedPipe, Socket, Device };
+
+// Makes one of them at `path`: empty when it is there, otherwise why it could not be made (a
+// device node needs the right to make one).
+std::string MakeNotAFile(NotAFile kind, const std::filesystem::path& path);
+
 // Names in `folder` that begin with a dot: what a temporary or half-copied file left behind
 // would look like.
 std::vector<std::string> HiddenFiles(const std::filesystem::path& folder);

@@ -165,6 +165,59 @@ INSTANTIATE_TEST_SUITE_P(Ways, DiskFull,
                                                                    : "small_file_system";
                          });
 
+// Something else than a file where the scratch file goes: both imports refuse it at once with a
+// message naming it and what it is, leave it as it is, and run once it is gone. A named pipe
+// there used to block the import in its open for good.
+struct ScratchNotAFileCase {
+  const char* name;
+  pandrel::testing::NotAFile kind;
+  const char* reason;
+};
+
+class ScratchNotAFile : public WindowsTest,
+                        public ::testing::WithParamInterface<ScratchNotAFileCase> {};
+
+TEST_P(ScratchNotAFile, BothImportsRefuseItNamingWhatItIs) {
+  const ScratchNotAFileCase& row = GetParam();
+  const Watchdog watchdog(60);
+  PandrelImport& manager = OpenManager("forty.crd", FortyCards());
+  if (const std::string why = pandrel::testing::MakeNotAFile(row.kind, Scratch()); !why.empty()) {
+    // Making a device node takes a right that no setup gives an ordinary user.
+    GTEST_SKIP() << why;
+  }
+  const fs::file_type kind = fs::symlink_status(Scratch()).type();
+
+  Click(manager, "cmdImport");
+  Control<QPushButton>(manager, "cmdManImport")->click();  // hidden but there
+
+  ASSERT_EQ(boxes_.shown().size(), 2u);
+  for (const auto& box : boxes_.shown()) {
+    EXPECT_EQ(box.text, ImportStopped(Scratch(), row.reason));
+    EXPECT_EQ(box.title, "Pandrel Import");
+  }
+  EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
+  EXPECT_EQ(fs::symlink_status(Scratch()).type(), kind) << "left as it was";
+
+  fs::remove(Scratch());
+  Click(manager, "cmdImport");
+  EXPECT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
+  EXPECT_EQ(ReadFile(Scratch()), AutomaticRecords(folder().path() / "forty.crd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScratchNotAFile,
+    ::testing::Values(ScratchNotAFileCase{"Folder", pandrel::testing::NotAFile::Folder,
+                                          "is a folder, not a file"},
+                      ScratchNotAFileCase{"NamedPipe", pandrel::testing::NotAFile::NamedPipe,
+                                          "is a named pipe, not a file"},
+                      ScratchNotAFileCase{"Socket", pandrel::testing::NotAFile::Socket,
+                                          "is a socket, not a file"},
+                      ScratchNotAFileCase{"Device", pandrel::testing::NotAFile::Device,
+                                          "is a character device, not a file"}),
+    RowName());
+
 // ---------------------------------------------------------------------------------------------
 
 enum class Unwritable { FolderRemoved, ReadOnly };
