@@ -350,7 +350,7 @@ constexpr std::string_view kUsage =
     "Usage: crd2pandrel [OPTIONS] CARDFILE...\n"
     "       crd2pandrel [--json] [--codepage NAME] --check CARDFILE...\n"
     "       crd2pandrel [--json] [--codepage NAME] --dump FILE\n"
-    "       crd2pandrel [--json] [--codepage NAME] [--force] --extract DIR CARDFILE...\n";
+    "       crd2pandrel [OPTIONS] --extract DIR CARDFILE...\n";
 constexpr std::string_view kDescription =
     "Converts Windows 3.x Cardfiles (.crd) into Pandrel card record files. A CARDFILE of - is "
     "read from standard input and its records go to standard output unless --output names a "
