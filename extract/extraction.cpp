@@ -253,12 +253,14 @@ void PlanCard(const Cardfile& cardfile, const CardStructure& structure, KeptCard
       files.Note("its picture is not extracted: " + why);
     }
   }
+  // The contents first, so that a Paintbrush picture, not its presentation, is what the page
+  // shows.
+  if (structure.attachment == CardAttachment::EmbeddedObject) {
+    PlanNative(bytes, structure, files, page);
+  }
   if (structure.object.presentation) {
     PlanPresentation(bytes, *structure.object.presentation,
                      structure.attachment == CardAttachment::StaticObject, files);
-  }
-  if (structure.attachment == CardAttachment::EmbeddedObject) {
-    PlanNative(bytes, structure, files, page);
   }
 }
 
