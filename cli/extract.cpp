@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "crd2pandrel/display.h"
+#include "crd2pandrel/interrupt.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
@@ -91,7 +92,11 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
       if (!plan->problem.empty()) throw FileError(input, plan->problem);
       std::error_code ignored;
       fs::create_directories(folder, ignored);
-      WriteKeptCards(cardfile, *plan, target, force, page);
+      {
+        // A folder half built is removed by the writer itself; a signal waits for that.
+        const HeldEndingSignals held;
+        WriteKeptCards(cardfile, *plan, target, force, page);
+      }
       written.push_back(normal);
     } catch (const FileError& error) {
       failure = TerminalName(error.path().string()) + ": " + TerminalName(error.reason());

@@ -295,13 +295,16 @@ body { font-family: sans-serif; background: #f0f0f0; color: #000; margin: 1em; }
 .card { background: #fff; border: 1px solid #808080; margin: 0 0 1em 0; padding: 0.5em 1em;
   max-width: 40em; }
 .card h2 { font-size: 1.1em; border-bottom: 2px solid #c00000; margin: 0 0 0.5em 0; }
-.card img { display: block; image-rendering: pixelated; margin: 0.5em 0; max-width: 100%; }
+.card img { display: block; image-rendering: pixelated; margin: 0.5em 0; max-width: 100%;
+  height: auto; }
 .text { white-space: pre-wrap; font-family: inherit; margin: 0.5em 0; }
 .problem { color: #a00000; }
 </style>
 </head>
 <body>
 )";
+
+constexpr std::int64_t kWidestShown = 640;
 
 void WriteIndexHtml(const Cardfile& cardfile, const KeptCardfile& plan, const fs::path& folder,
                     const CodePage& page) {
@@ -320,8 +323,17 @@ void WriteIndexHtml(const Cardfile& cardfile, const KeptCardfile& plan, const fs
       continue;
     }
     if (!card.picture_file.empty()) {
-      out.Write("<img src=\"" + Address(card.picture_file) + "\" alt=\"The picture on card " +
-                number + "\" />\n");
+      // Pictures of 640 x 480 screens look small on today's: shown twice as large where that
+      // still fits a card.
+      std::string size;
+      for (const KeptFile& file : card.files) {
+        if (file.name != card.picture_file) continue;
+        const std::int64_t scale = file.raster.width * 2 <= kWidestShown ? 2 : 1;
+        size = " width=\"" + std::to_string(file.raster.width * scale) + "\" height=\"" +
+               std::to_string(file.raster.height * scale) + "\"";
+      }
+      out.Write("<img src=\"" + Address(card.picture_file) + "\"" + size +
+                " alt=\"The picture on card " + number + "\" />\n");
     }
     for (const std::string& note : card.notes) {
       out.Write("<p class=\"problem\">" + Escaped(note) + "</p>\n");

@@ -66,8 +66,8 @@ TEST_F(ExampleCardfiles, CheckNamesWhatEachExampleNeeds) {
                 "  Manual Import: 2 questions\n"
                 "  Use: Import\n"
                 "  --extract writes:\n"
-                "    card 1 \"Garden plan\": 001 Garden plan.txt, 001 Garden "
-                "plan.presentation.dib.bin, 001 Garden plan.bmp\n"
+                "    card 1 \"Garden plan\": 001 Garden plan.txt, 001 Garden plan.bmp, 001 "
+                "Garden plan.presentation.dib.bin\n"
                 "    card 2 \"Seeds\": 002 Seeds.txt\n"
                 "    card 3 \"Diary\": 003 Diary.txt\n");
 }

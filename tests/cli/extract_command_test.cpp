@@ -2,7 +2,9 @@
 // must not touch.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@ namespace pandrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // shadow memory: no address space limit holds
+#else
+constexpr bool kSanitized = false;
+#endif
 
 std::string Recipes() {
   return CardfileBuilder()
@@ -105,6 +113,70 @@ TEST(ExtractCommand, WrongUsesAreRefused) {
   const CommandResult twice = RunInProcess({"--extract", out, recipes.string(), recipes.string()});
   EXPECT_EQ(twice.exit_code, 1);
   EXPECT_NE(twice.err.find("written for an earlier CARDFILE"), std::string::npos) << twice.err;
+}
+
+// Declared sizes cost nothing: pictures and bitmaps that claim 65535 x 65535 pixels over a few
+// bytes are named and passed over within the input and 64 MB of address space.
+TEST(ExtractCommand, MemoryStaysWithinTheInputAnd64MbWhateverTheDeclaredSizes) {
+  if (kSanitized) GTEST_SKIP() << "an address space limit does not hold under AddressSanitizer";
+  TempFolder folder;
+  CardfileBuilder pictures;
+  for (int i = 0; i < 400; ++i) {
+    pictures.Card(WithPicture(PlainCard("P" + std::to_string(i), "text"), std::string(4000, 'p'),
+                              65535, 65535));
+  }
+  std::string dib;
+  for (const std::uint32_t field : {40u, 65535u, 65535u}) {
+    for (int i = 0; i < 4; ++i) dib += static_cast<char>((field >> (8 * i)) & 0xFF);
+  }
+  dib += std::string("\x01\x00\x18\x00", 4) + std::string(4000, '\0');
+  PresentationSpec presentation;
+  presentation.class_name = "DIB";
+  presentation.data = dib;
+  ObjectSpec object = ObjectOf(ObjectKind::Static);
+  object.presentation = presentation;
+  CardfileBuilder objects;
+  objects.ObjectFormat(1);
+  for (int i = 0; i < 400; ++i) objects.Card(ObjectCard("O" + std::to_string(i), "text", object));
+  const fs::path first = folder.Write("pictures.crd", pictures.Build());
+  const fs::path second = folder.Write("objects.crd", objects.Build());
+  const std::uintmax_t input = fs::file_size(first) + fs::file_size(second);
+  const std::string command = "ulimit -v " + std::to_string((input >> 10) + (64 << 10)) +
+                              " && exec '" CRD2PANDREL_PATH "' --extract '" +
+                              (folder.path() / "kept").string() + "' '" + first.string() + "' '" +
+                              second.string() + "' >'" + (folder.path() / "out").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string report = ReadFile(folder.path() / "out");
+  EXPECT_NE(report.find("card 400 \"P399\": its picture is not extracted: its declared size of "
+                        "65535 x 65535 pixels needs 536862720 bytes, but its block holds 4000"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("card 400 \"O399\": its picture is kept as it stands, not as PNG"),
+            std::string::npos)
+      << report;
+}
+
+// Stopped while the folder is being built, the command leaves it whole or not at all, and no
+// hidden folder behind.
+TEST(ExtractCommand, AnInterruptedRunLeavesNoHalfFolder) {
+  TempFolder folder;
+  CardfileBuilder builder;
+  for (int i = 0; i < 2000; ++i) builder.Card(PlainCard("Card " + std::to_string(i), "text"));
+  const fs::path input = folder.Write("many.crd", builder.Build());
+  const fs::path out = folder.path() / "kept";
+  fs::create_directory(out);
+  FolderWatch watch(out);
+  ChildProcess child({"--extract", out.string(), input.string()});
+  ASSERT_TRUE(watch.WaitForHiddenFile(child.pid())) << "the folder is built under a hidden name";
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status << child.Err();
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().filename(), "many") << "no hidden folder is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.path()), fs::directory_iterator()), 2002)
+        << "a folder that is there is whole";
+  }
 }
 
 }  // namespace
