@@ -422,8 +422,15 @@ void Publish(const fs::path& built, const fs::path& folder, bool exchange) {
 }  // namespace
 
 bool IsKeptCardsFolder(const fs::path& folder) {
-  const int fd = ::open((folder / "index.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not blocking, so that a named pipe of that name cannot hold the command up.
+  const int fd =
+      ::open((folder / "index.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   std::string head(8192, '\0');
   std::size_t got = 0;
   while (got < head.size()) {

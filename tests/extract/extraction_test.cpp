@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <set>
@@ -751,10 +752,16 @@ TEST_F(KeptFolderWriting, NeverOverAnExistingOneAndWithReplaceOnlyOverItsOwn) {
   const KeptCardfile plan = PlanKeptCards(cardfile, page_, "cards.crd");
   EXPECT_THROW(WriteKeptCards(cardfile, plan, own, true, page_), FileError);
   EXPECT_EQ(testing::ReadFile(own / "index.json"), "{\"cards\":[]}");
+  // Nor one whose index.json is a named pipe, which must not hold the writer up.
+  const fs::path piped = parent_.path() / "piped";
+  fs::create_directory(piped);
+  ASSERT_EQ(::mkfifo((piped / "index.json").c_str(), 0600), 0);
+  EXPECT_FALSE(IsKeptCardsFolder(piped));
+  EXPECT_THROW(WriteKeptCards(cardfile, plan, piped, true, page_), FileError);
   const fs::path file = parent_.Write("plain", "a file");
   EXPECT_THROW(WriteKeptCards(cardfile, plan, file, true, page_), FileError);
   EXPECT_EQ(testing::ReadFile(file), "a file");
-  EXPECT_EQ(EntriesBeside(), 3u);
+  EXPECT_EQ(EntriesBeside(), 4u);
 }
 
 TEST_F(KeptFolderWriting, AFailureHalfWayLeavesNothing) {
