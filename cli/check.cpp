@@ -1,10 +1,12 @@
 #include "crd2pandrel/check.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 
 #include "crd2pandrel/display.h"
+#include "crd2pandrel/extract.h"
 #include "crd2pandrel/json_names.h"
 #include "crd2pandrel/streams.h"
 #include "pandrel/cardfile.h"
@@ -55,7 +57,7 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
 }
 
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
-               const CodePage& page) {
+               const KeptCardfile& kept, const CodePage& page) {
   out << TerminalName(input) << ": " << FormatName(diagnosis.format) << " Cardfile, "
       << diagnosis.card_count << (diagnosis.card_count == 1 ? " card" : " cards") << '\n';
   out << "  Import: " << ImportVerdict(diagnosis, page) << '\n';
@@ -80,6 +82,18 @@ void WriteText(std::ostream& out, const std::string& input, const CardfileDiagno
   out << "  Manual Import: " << diagnosis.manual_questions
       << (diagnosis.manual_questions == 1 ? " question\n" : " questions\n");
   out << "  Use: " << RoadName(diagnosis.road) << '\n';
+  out << "  --extract writes:\n";
+  WriteKeptFileLines(out, kept, page, "    ");
+}
+
+Json KeptJson(const KeptCardfile& kept) {
+  Json cards = Json::array();
+  for (const KeptCard& card : kept.cards) {
+    Json files = Json::array();
+    for (const KeptFile& file : card.files) files.push_back(file.name);
+    cards.push_back({{"card", card.number}, {"files", std::move(files)}});
+  }
+  return cards;
 }
 
 Json CardJson(std::int64_t number, std::string_view title, const CodePage& page) {
@@ -94,7 +108,7 @@ Json ProblemJson(const std::optional<CardProblem>& problem, const CodePage& page
 }
 
 Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
-                   const CodePage& page) {
+                   const KeptCardfile& kept, const CodePage& page) {
   Json attachments = Json::array();
   for (const CardNote& note : diagnosis.attachments) {
     Json entry = CardJson(note.number, note.title, page);
@@ -123,7 +137,8 @@ Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
                    {"cut", std::move(cut)},
                    {"blank", std::move(blank)},
                    {"manual_questions", diagnosis.manual_questions},
-                   {"road", std::string(RoadName(diagnosis.road))}});
+                   {"road", std::string(RoadName(diagnosis.road))},
+                   {"extract", KeptJson(kept)}});
   return line;
 }
 
@@ -143,9 +158,12 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     const std::string input = from_standard_input ? std::string(kStandardInputName) : argument;
     std::string refusal;
     std::optional<CardfileDiagnosis> diagnosis;
+    KeptCardfile kept;
     try {
-      diagnosis = DiagnoseCardfile(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
-                                                       : Cardfile::Load(input));
+      const Cardfile cardfile =
+          from_standard_input ? Cardfile(ReadToEnd(*standard_input, input)) : Cardfile::Load(input);
+      diagnosis = DiagnoseCardfile(cardfile);
+      kept = PlanKeptCards(cardfile, page, std::filesystem::path(input).filename().string());
       if (diagnosis->format == CardfileFormat::Dko) {
         refusal = messages::kUnicodeCardfile;
       } else if (diagnosis->format == CardfileFormat::Unknown) {
@@ -169,9 +187,9 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
       continue;
     }
     if (json) {
-      out << Line(DiagnosisJson(argument, *diagnosis, page)) << '\n';
+      out << Line(DiagnosisJson(argument, *diagnosis, kept, page)) << '\n';
     } else {
-      WriteText(out, input, *diagnosis, page);
+      WriteText(out, input, *diagnosis, kept, page);
     }
   }
   return exit_code;

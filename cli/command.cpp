@@ -17,6 +17,7 @@
 #include "crd2pandrel/conversion.h"
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/dump.h"
+#include "crd2pandrel/extract.h"
 #include "crd2pandrel/import_notes.h"
 #include "crd2pandrel/json_names.h"
 #include "crd2pandrel/streams.h"
@@ -53,6 +54,7 @@ struct Options {
   bool json = false;
   std::string dump;
   std::string codepage;
+  std::string extract;
 };
 
 // Every line of `text` on the error stream, each with the program's name in front.
@@ -201,6 +203,8 @@ std::string JsonLine(const fs::path& input, const fs::path& output, const Conver
     line["questions"] = std::move(questions);
   }
   AddImportNotes(line, report, code_page);
+  const std::string advice = KeepAdvice(report, input.string());
+  line["keep"] = advice.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(advice);
   // File names need not be UTF-8; a stray byte must not cost the whole report.
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -231,11 +235,17 @@ void Report(const Options& options, const fs::path& input, const fs::path& outpu
     if (to_standard_output) {
       // Standard output holds the records: what was cut or skipped is said beside the errors.
       WriteImportNotes(notes, report, code_page, ShownName(input) + ": ");
+      if (const std::string advice = KeepAdvice(report, ShownName(input)); !advice.empty()) {
+        notes << ShownName(input) << ": " << advice << '\n';
+      }
       std::string lines = notes.str();
       if (!lines.empty()) lines.pop_back();  // ErrorLines ends every line itself
       if (!lines.empty()) ErrorLines(streams.err, lines);
     } else {
       WriteImportNotes(notes, report, code_page);
+      if (const std::string advice = KeepAdvice(report, input.string()); !advice.empty()) {
+        notes << "  " << advice << '\n';
+      }
       streams.out << ShownName(input) << " -> " << TerminalName(output.string()) << ": "
                   << report.message << '\n'
                   << notes.str();
@@ -356,7 +366,8 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
 constexpr std::string_view kUsage =
     "Usage: crd2pandrel [OPTIONS] CARDFILE...\n"
     "       crd2pandrel [--json] [--codepage NAME] --check CARDFILE...\n"
-    "       crd2pandrel [--json] [--codepage NAME] --dump FILE\n";
+    "       crd2pandrel [--json] [--codepage NAME] --dump FILE\n"
+    "       crd2pandrel [OPTIONS] --extract DIR CARDFILE...\n";
 constexpr std::string_view kDescription =
     "Converts Windows 3.x Cardfiles (.crd) into Pandrel card record files. A CARDFILE of - is "
     "read from standard input and its records go to standard output unless --output names a "
@@ -370,6 +381,7 @@ constexpr std::string_view kExitStatuses =
     "  1  any CARDFILE failed (the others are still converted), or writing to\n"
     "     standard output failed\n"
     "  2  wrong usage\n"
+    "With --extract: 0 every CARDFILE's folder written, 1 any not.\n"
     "With --check: 0 every CARDFILE would import automatically, 1 any would not.\n";
 
 // `text` broken between words into lines of at most `width` columns, each after `indent`
@@ -514,6 +526,19 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
       ->excludes(force)
       ->excludes(structure)
       ->excludes("--dump");
+  app.add_option("--extract", options.extract,
+                 "Write nothing but, for each CARDFILE, the folder DIR/NAME (NAME: its name "
+                 "without .crd) that keeps every card whole: each text as NNN TITLE.txt in "
+                 "UTF-8, pictures as PNG, objects' pictures and contents, index.json and "
+                 "index.html. Written whole or not at all; with --force an earlier such folder "
+                 "is replaced")
+      ->type_name("DIR")
+      ->excludes(output)
+      ->excludes(manual)
+      ->excludes(answer)
+      ->excludes(structure)
+      ->excludes("--check")
+      ->excludes("--dump");
   app.add_option("--codepage", options.codepage,
                  "The Windows code page the Cardfiles' texts are shown in: 874, 932, 936, 949, "
                  "950 or 1250 to 1258 (also as cp1251 or windows-1251). Default: the one of the "
@@ -550,6 +575,17 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
       }
       exit_code = CheckCardfiles(options.inputs, options.json, *code_page, streams.out, streams.err,
                                  &streams.in);
+    } else if (app.count("--extract") > 0) {
+      if (options.extract.empty()) return UsageError(streams, "--extract needs a folder");
+      if (options.inputs.empty()) return UsageError(streams, "--extract needs a CARDFILE");
+      if (std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) !=
+          options.inputs.end()) {
+        return UsageError(streams,
+                          "--extract names each folder after its CARDFILE: - (standard "
+                          "input) has no name");
+      }
+      exit_code = ExtractCardfiles(options.extract, options.inputs, options.force, options.json,
+                                   *code_page, streams.out, streams.err);
     } else if (options.dump.empty()) {
       exit_code = Convert(options, app.count("--output") > 0, *code_page, streams, output_failed);
     } else if (options.dump == kStandardStream) {

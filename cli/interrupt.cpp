@@ -107,6 +107,14 @@ void GuardedOutput::Publish(bool replace) {
   file_->Publish(replace);
 }
 
+HeldEndingSignals::HeldEndingSignals() {
+  BlockEndingSignals();
+}
+
+HeldEndingSignals::~HeldEndingSignals() {
+  RestoreSignals();
+}
+
 int CreateUnnamedFile(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;

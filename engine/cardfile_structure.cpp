@@ -67,31 +67,48 @@ constexpr BlockFault kObjectRunsPastEnd{CardProblemReason::ObjectPastEnd};
 // A presentation's data after its class name ([MS-OLEDS] 2.2.2 and 2.2.3): a standard picture
 // gives width, height and size; any other class a clipboard format, and for a registered one its
 // name, before the size.
-Fault SkipPresentationBody(FieldReader& reader, std::string_view class_name) {
+Fault ReadPresentationBody(FieldReader& reader, PresentationParts& parts) {
+  const std::string_view class_name = parts.class_name;
   if (class_name == "METAFILEPICT" || class_name == "BITMAP" || class_name == "DIB") {
-    if (!reader.Skip(8)) return kObjectRunsPastEnd;  // width and height
+    const auto width = reader.Number(4);
+    const auto height = reader.Number(4);
     const auto size = reader.Number(4);
-    if (!size) return kObjectRunsPastEnd;
+    if (!width || !height || !size) return kObjectRunsPastEnd;
+    parts.width = static_cast<std::int32_t>(*width);
+    parts.height = static_cast<std::int32_t>(*height);
+    parts.data = {reader.offset(), *size};
     // A metafile's size counts its 8 reserved bytes too.
-    if (class_name == "METAFILEPICT" && *size < format::kMetafileReservedSize) {
-      return BlockFault{CardProblemReason::MetafileTooSmall, *size};
+    if (class_name == "METAFILEPICT") {
+      if (*size < format::kMetafileReservedSize) {
+        return BlockFault{CardProblemReason::MetafileTooSmall, *size};
+      }
+      parts.data = {reader.offset() + format::kMetafileReservedSize,
+                    *size - format::kMetafileReservedSize};
     }
     if (!reader.Skip(*size)) return kObjectRunsPastEnd;
     return std::nullopt;
   }
   const auto clipboard_format = reader.Number(4);
   if (!clipboard_format) return kObjectRunsPastEnd;
+  parts.clipboard_format = *clipboard_format;
   if (*clipboard_format == 0) {
     const auto name_size = reader.Number(4);
-    if (!name_size || !reader.Skip(*name_size)) return kObjectRunsPastEnd;
+    if (!name_size) return kObjectRunsPastEnd;
+    FieldReader name_reader = reader;
+    if (!reader.Skip(*name_size)) return kObjectRunsPastEnd;
+    if (auto name = name_reader.AnsiString(); name && name_reader.offset() <= reader.offset()) {
+      parts.registered_name = std::move(*name);
+    }
   }
   const auto size = reader.Number(4);
-  if (!size || !reader.Skip(*size)) return kObjectRunsPastEnd;
+  if (!size) return kObjectRunsPastEnd;
+  parts.data = {reader.offset(), *size};
+  if (!reader.Skip(*size)) return kObjectRunsPastEnd;
   return std::nullopt;
 }
 
 // The presentation that ends an embedded or a linked object; format 0 means there is none.
-Fault SkipPresentation(FieldReader& reader) {
+Fault ReadPresentation(FieldReader& reader, std::optional<PresentationParts>& presentation) {
   const auto version = reader.Number(4);
   const auto format_id = reader.Number(4);
   if (!version || !format_id) return kObjectRunsPastEnd;
@@ -99,38 +116,51 @@ Fault SkipPresentation(FieldReader& reader) {
   if (*format_id != format::kOlePresentation) {
     return BlockFault{CardProblemReason::UnknownPresentationFormat, *format_id};
   }
-  const auto class_name = reader.AnsiString();
+  auto class_name = reader.AnsiString();
   if (!class_name) return kObjectRunsPastEnd;
-  return SkipPresentationBody(reader, *class_name);
+  presentation.emplace().class_name = std::move(*class_name);
+  return ReadPresentationBody(reader, *presentation);
 }
 
 // One OLE 1.0 object ([MS-OLEDS] 2.2.4 to 2.2.6; a static object is a presentation alone).
-Fault SkipOleObject(FieldReader& reader, CardStructure& card) {
+Fault ReadOleObject(FieldReader& reader, CardStructure& card) {
   const auto version = reader.Number(4);
   const auto format_id = reader.Number(4);
   if (!version || !format_id) return kObjectRunsPastEnd;
   const auto class_name = reader.AnsiString();
   if (!class_name) return kObjectRunsPastEnd;
   card.object_class = *class_name;
+  ObjectParts& parts = card.object;
+  const auto topic_and_item = [&reader, &parts] {
+    auto topic = reader.AnsiString();
+    auto item = topic ? reader.AnsiString() : std::nullopt;
+    if (!item) return false;
+    parts.topic = std::move(*topic);
+    parts.item = std::move(*item);
+    return true;
+  };
   switch (*format_id) {
     case format::kOleEmbedded: {
       card.attachment = CardAttachment::EmbeddedObject;
-      if (!reader.AnsiString() || !reader.AnsiString()) return kObjectRunsPastEnd;
+      if (!topic_and_item()) return kObjectRunsPastEnd;
       const auto native_size = reader.Number(4);
-      if (!native_size || !reader.Skip(*native_size)) return kObjectRunsPastEnd;
-      return SkipPresentation(reader);
+      if (!native_size) return kObjectRunsPastEnd;
+      parts.native = {reader.offset(), *native_size};
+      if (!reader.Skip(*native_size)) return kObjectRunsPastEnd;
+      return ReadPresentation(reader, parts.presentation);
     }
     case format::kOleLinked:
       card.attachment = CardAttachment::LinkedObject;
       // Topic, item and network name, then 4 reserved bytes and the update option.
-      if (!reader.AnsiString() || !reader.AnsiString() || !reader.AnsiString() || !reader.Skip(8)) {
+      if (!topic_and_item() || !reader.AnsiString() || !reader.Skip(8)) {
         return kObjectRunsPastEnd;
       }
-      return SkipPresentation(reader);
+      return ReadPresentation(reader, parts.presentation);
     case format::kOleStatic:
     case format::kOlePresentation:
       card.attachment = CardAttachment::StaticObject;
-      return SkipPresentationBody(reader, *class_name);
+      parts.presentation.emplace().class_name = *class_name;
+      return ReadPresentationBody(reader, *parts.presentation);
     default:
       return BlockFault{CardProblemReason::UnknownOleFormat, *format_id};
   }
@@ -156,7 +186,7 @@ Fault ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind, Ca
     if (*object_flag != 0) {
       const std::int64_t start = reader.offset();
       if (!reader.Skip(4)) return kObjectRunsPastEnd;  // the object's id
-      if (auto problem = SkipOleObject(reader, card)) return problem;
+      if (auto problem = ReadOleObject(reader, card)) return problem;
       if (!reader.Skip(format::kObjectPlacementSize - 2)) return kObjectRunsPastEnd;
       const auto object_type = reader.Number(2);
       if (!object_type) return kObjectRunsPastEnd;
@@ -174,7 +204,14 @@ Fault ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind, Ca
     if (*bitmap_size != 0) {
       card.attachment = CardAttachment::Picture;
       card.attachment_size = static_cast<std::int64_t>(format::kPictureGeometrySize) + *bitmap_size;
+      PictureParts& picture = card.picture.emplace();
+      FieldReader geometry = reader;
       if (!reader.Skip(card.attachment_size)) return BlockFault{CardProblemReason::PicturePastEnd};
+      picture.width = *geometry.Number(2);
+      picture.height = *geometry.Number(2);
+      picture.x = static_cast<std::int16_t>(*geometry.Number(2));
+      picture.y = static_cast<std::int16_t>(*geometry.Number(2));
+      picture.bitmap = {geometry.offset(), *bitmap_size};
     }
   }
   const auto text_length = reader.Number(2);
@@ -236,63 +273,124 @@ std::string_view AttachmentName(CardAttachment attachment) {
   return "nothing";
 }
 
-CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
-  CardfileStructure structure;
-  const auto bytes = cardfile.bytes();
-  const std::int64_t size = cardfile.size();
-  structure.format = IdentifyCardfile(bytes);
+namespace {
+
+// The header and the index's extent; a problem when there is no index to read.
+struct IndexExtent {
+  std::int64_t index = 0;
+  std::int64_t data_area = 0;  // where the index ends, by the card count
+  std::int64_t whole_entries = 0;
+};
+
+std::optional<IndexExtent> ReadHeader(const Cardfile& cardfile, CardfileStructure& structure) {
+  structure.format = IdentifyCardfile(cardfile.bytes());
   if (structure.format != CardfileFormat::Mgc && structure.format != CardfileFormat::Rrg) {
     structure.problem = CardProblem{0, {}, CardProblemReason::UnreadFormat};
-    return structure;
+    return std::nullopt;
   }
   const CardfileLayout layout = LayoutOf(structure.format);
   structure.card_count =
       ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
+  const std::int64_t size = cardfile.size();
   if (size < static_cast<std::int64_t>(layout.index_offset)) {
     structure.problem = CardProblem{0, {}, CardProblemReason::HeaderPastEnd};
-    return structure;
+    return std::nullopt;
   }
   const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
-  const auto index = static_cast<std::int64_t>(layout.index_offset);
-  const std::int64_t data_area = index + entry_size * structure.card_count;
+  IndexExtent extent;
+  extent.index = static_cast<std::int64_t>(layout.index_offset);
+  extent.data_area = extent.index + entry_size * structure.card_count;
+  extent.whole_entries = std::min(structure.card_count, (size - extent.index) / entry_size);
+  return extent;
+}
+
+// One card through its index entry, which must lie whole in the file.
+std::optional<CardProblem> ReadCard(const Cardfile& cardfile, CardfileFormat kind,
+                                    std::int64_t index, std::int64_t data_area,
+                                    CardStructure& card) {
+  const auto bytes = cardfile.bytes();
+  const std::int64_t size = cardfile.size();
+  const std::int64_t entry =
+      index + static_cast<std::int64_t>(format::kIndexEntrySize) * (card.number - 1);
+  const auto title_field = AsText(bytes.subspan(
+      static_cast<std::size_t>(entry) + format::kEntryTitleOffset, format::kTitleFieldSize));
+  card.title = std::string(title_field.substr(0, title_field.find('\0')));
+  FieldReader offset_reader(bytes, entry + static_cast<std::int64_t>(format::kEntryDataOffset));
+  card.data_offset = *offset_reader.Number(4);
+  const auto fail = [&](CardProblemReason reason, std::int64_t value, std::int64_t limit = 0) {
+    return CardProblem{card.number, card.title, reason, value, limit, card.attachment};
+  };
+  if (card.data_offset >= size)
+    return fail(CardProblemReason::DataOffsetPastEnd, card.data_offset, size);
+  if (card.data_offset < data_area)
+    return fail(CardProblemReason::DataOffsetInIndex, card.data_offset);
+  if (const Fault fault = ReadCardBlock(bytes, kind, card))
+    return fail(fault->reason, fault->value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
+  CardfileStructure structure;
+  const auto extent = ReadHeader(cardfile, structure);
+  if (!extent) return structure;
   // An index longer than the file is a count that is wrong, whatever the entries say.
-  if (data_area > size) {
-    const std::int64_t first_missing = (size - index) / entry_size + 1;
-    structure.problem =
-        CardProblem{first_missing, {}, CardProblemReason::IndexPastEnd, structure.card_count};
+  if (extent->whole_entries < structure.card_count) {
+    structure.problem = CardProblem{
+        extent->whole_entries + 1, {}, CardProblemReason::IndexPastEnd, structure.card_count};
     return structure;
   }
-  std::int64_t claimed_end = data_area;
+  std::int64_t claimed_end = extent->data_area;
   structure.cards.reserve(static_cast<std::size_t>(structure.card_count));
   for (std::int64_t number = 1; number <= structure.card_count; ++number) {
     CardStructure card;
     card.number = number;
-    const std::int64_t entry = index + entry_size * (number - 1);
-    const auto title_field = AsText(bytes.subspan(
-        static_cast<std::size_t>(entry) + format::kEntryTitleOffset, format::kTitleFieldSize));
-    card.title = std::string(title_field.substr(0, title_field.find('\0')));
-    FieldReader offset_reader(bytes, entry + static_cast<std::int64_t>(format::kEntryDataOffset));
-    card.data_offset = *offset_reader.Number(4);
-    const auto fail = [&](CardProblemReason reason, std::int64_t value, std::int64_t limit = 0) {
-      structure.problem = CardProblem{number, card.title, reason, value, limit, card.attachment};
-    };
-    if (card.data_offset >= size) {
-      fail(CardProblemReason::DataOffsetPastEnd, card.data_offset, size);
-      return structure;
-    }
-    if (card.data_offset < data_area) {
-      fail(CardProblemReason::DataOffsetInIndex, card.data_offset);
-      return structure;
-    }
-    if (const Fault fault = ReadCardBlock(bytes, structure.format, card)) {
-      fail(fault->reason, fault->value);
+    if (auto problem =
+            ReadCard(cardfile, structure.format, extent->index, extent->data_area, card)) {
+      structure.problem = std::move(problem);
       return structure;
     }
     claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
     structure.cards.push_back(std::move(card));
   }
-  structure.unclaimed_tail = size - claimed_end;
+  structure.unclaimed_tail = cardfile.size() - claimed_end;
   return structure;
+}
+
+EveryCardReading ReadEveryCard(const Cardfile& cardfile) {
+  EveryCardReading reading;
+  CardfileStructure& structure = reading.structure;
+  const auto extent = ReadHeader(cardfile, structure);
+  if (!extent) {
+    reading.problems.push_back(*structure.problem);
+    return reading;
+  }
+  // With a count past the file's end the entries there are still read, and the data may begin
+  // right after them.
+  const std::int64_t data_area = std::min(
+      extent->data_area,
+      extent->index + static_cast<std::int64_t>(format::kIndexEntrySize) * extent->whole_entries);
+  std::int64_t claimed_end = data_area;
+  for (std::int64_t number = 1; number <= extent->whole_entries; ++number) {
+    CardStructure card;
+    card.number = number;
+    if (auto problem = ReadCard(cardfile, structure.format, extent->index, data_area, card)) {
+      if (!structure.problem) structure.problem = problem;
+      reading.problems.push_back(std::move(*problem));
+      continue;
+    }
+    claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
+    structure.cards.push_back(std::move(card));
+  }
+  if (extent->whole_entries < structure.card_count) {
+    CardProblem missing{
+        extent->whole_entries + 1, {}, CardProblemReason::IndexPastEnd, structure.card_count};
+    if (!structure.problem) structure.problem = missing;
+    reading.problems.push_back(std::move(missing));
+  }
+  structure.unclaimed_tail = cardfile.size() - claimed_end;
+  return reading;
 }
 
 StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,

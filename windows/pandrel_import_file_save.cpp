@@ -8,6 +8,7 @@
 #include "forms/volumes.h"
 #include "pandrel/file_error.h"
 #include "windows/folder_lists.h"
+#include "windows/kept_cards.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -94,6 +95,7 @@ void PandrelImportFileSave::OkayClick() {
                   QStringLiteral("Pandrel"));
     return;
   }
+  OfferToKeepWholeCards(program_.ImportPath(), target, program_.code_page);
   program_.ImportSaved();
   Unload();
 }

@@ -30,6 +30,16 @@ class GuardedOutput {
   std::optional<PendingFile> file_;
 };
 
+// Holds the ending signals off for as long as it lives, so that what is written meanwhile is
+// finished or undone before one takes effect.
+class HeldEndingSignals {
+ public:
+  HeldEndingSignals();
+  ~HeldEndingSignals();
+  HeldEndingSignals(const HeldEndingSignals&) = delete;
+  HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+};
+
 // An open file without a name in `folder`, which the system removes when it is closed or the
 // process ends, however it ends. Throws FileError naming the folder.
 int CreateUnnamedFile(const std::filesystem::path& folder);

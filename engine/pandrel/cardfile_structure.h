@@ -35,6 +35,40 @@ CardfileLayout LayoutOf(CardfileFormat format);
 enum class CardAttachment { None, Picture, EmbeddedObject, LinkedObject, StaticObject };
 std::string_view AttachmentName(CardAttachment attachment);  // "picture", "embedded object", ...
 
+// A stretch of the Cardfile: 0-based offset and size.
+struct ByteRange {
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
+};
+
+// An MGC picture: its geometry and its bitmap's bytes as the block holds them.
+struct PictureParts {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  ByteRange bitmap;
+};
+
+// An OLE 1.0 presentation: a standard picture ("METAFILEPICT", "BITMAP", "DIB") with its size,
+// or another class with its clipboard format (0: a registered one, which `registered_name` names).
+struct PresentationParts {
+  std::string class_name;
+  std::int64_t width = 0;  // signed, as recorded; standard pictures only
+  std::int64_t height = 0;
+  std::uint32_t clipboard_format = 0;
+  std::string registered_name;
+  ByteRange data;  // a metafile's without its 8 reserved bytes
+};
+
+// The parts of an object that a reader of its contents needs.
+struct ObjectParts {
+  std::string topic;  // an embedded object's document name, a linked object's file
+  std::string item;
+  ByteRange native;  // embedded objects only
+  std::optional<PresentationParts> presentation;
+};
+
 struct CardStructure {
   std::int64_t number = 0;  // 1-based, in index order
   std::string title;        // the index line up to its zero byte, as the Cardfile holds it
@@ -44,6 +78,8 @@ struct CardStructure {
   std::int64_t attachment_size = 0;  // the bytes passed over for it
   std::int64_t text_offset = 0;      // 0-based, in the Cardfile
   std::int64_t text_length = 0;
+  std::optional<PictureParts> picture;
+  ObjectParts object;
 };
 
 // Why a card cannot be read by its structure, or why the length scan gives it another text
@@ -96,6 +132,15 @@ struct CardfileStructure {
 
 // Never throws for anything the bytes hold; the first card that cannot be read is the problem.
 CardfileStructure ReadCardfileStructure(const Cardfile& cardfile);
+
+// Every card read on its own through its index entry, so that one that cannot be read costs
+// only itself: `structure.cards` holds those read, `problems` one entry for each that could not
+// be, in number order (a problem of number 0, the file's own, leaves no card to read).
+struct EveryCardReading {
+  CardfileStructure structure;
+  std::vector<CardProblem> problems;
+};
+EveryCardReading ReadEveryCard(const Cardfile& cardfile);
 
 struct StructureTextPassResult {
   std::int64_t TextsFound = 0;

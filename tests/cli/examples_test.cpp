@@ -41,7 +41,11 @@ TEST_F(ExampleCardfiles, CheckNamesWhatEachExampleNeeds) {
                 "  Import: reads every card\n"
                 "  --structure: reads every card\n"
                 "  Manual Import: 0 questions\n"
-                "  Use: Import\n" +
+                "  Use: Import\n"
+                "  --extract writes:\n"
+                "    card 1 \"Baker, Ann\": 001 Baker, Ann.txt\n"
+                "    card 2 \"Carter, Jim\": 002 Carter, Jim.txt\n"
+                "    card 3 \"Dunn, Rose\": 003 Dunn, Rose.txt\n" +
                 Path("recipes.crd") +
                 ": MGC Cardfile, 3 cards\n"
                 "  Import: loses its way at card 1 \"Pancakes\": its text of 310 characters is "
@@ -49,14 +53,23 @@ TEST_F(ExampleCardfiles, CheckNamesWhatEachExampleNeeds) {
                 "  --structure: reads every card\n"
                 "  card 1 \"Pancakes\": text of 310 characters, cut to 300\n"
                 "  Manual Import: 1 question\n"
-                "  Use: --structure\n" +
+                "  Use: --structure\n"
+                "  --extract writes:\n"
+                "    card 1 \"Pancakes\": 001 Pancakes.txt\n"
+                "    card 2 \"Toast\": 002 Toast.txt\n"
+                "    card 3 \"Lemonade\": 003 Lemonade.txt\n" +
                 Path("garden.crd") +
                 ": RRG Cardfile, 3 cards\n"
                 "  Import: reads every card (by its structure, as every RRG Cardfile)\n"
                 "  card 1 \"Garden plan\": embedded object (PBrush) of 119 bytes\n"
                 "  card 3 \"Diary\": text of 313 characters, cut to 300\n"
                 "  Manual Import: 2 questions\n"
-                "  Use: Import\n");
+                "  Use: Import\n"
+                "  --extract writes:\n"
+                "    card 1 \"Garden plan\": 001 Garden plan.txt, 001 Garden plan.bmp, 001 "
+                "Garden plan.presentation.dib.bin\n"
+                "    card 2 \"Seeds\": 002 Seeds.txt\n"
+                "    card 3 \"Diary\": 003 Diary.txt\n");
 }
 
 TEST_F(ExampleCardfiles, StructureImportReadsRecipesAndGarden) {
@@ -64,14 +77,19 @@ TEST_F(ExampleCardfiles, StructureImportReadsRecipesAndGarden) {
   EXPECT_EQ(recipes.exit_code, 0) << recipes.err;
   EXPECT_EQ(recipes.out, Path("recipes.crd") + " -> " + Path("recipes.pandrel") +
                              ": 3 Cards\n"
-                             "  record 1 \"Pancakes\": text of 310 characters cut to 300\n");
+                             "  record 1 \"Pancakes\": text of 310 characters cut to 300\n"
+                             "  1 text cut to 300 characters: crd2pandrel --extract DIR " +
+                             Path("recipes.crd") + " keeps them whole\n");
   const CommandResult garden = RunInProcess({Path("garden.crd")});
   EXPECT_EQ(garden.exit_code, 0) << garden.err;
   EXPECT_EQ(garden.out, Path("garden.crd") + " -> " + Path("garden.pandrel") +
                             ": 3 Cards\n"
                             "  card 1 \"Garden plan\": embedded object (PBrush) of 119 bytes "
                             "skipped\n"
-                            "  record 3 \"Diary\": text of 313 characters cut to 300\n");
+                            "  record 3 \"Diary\": text of 313 characters cut to 300\n"
+                            "  1 text cut to 300 characters and 1 object skipped: crd2pandrel "
+                            "--extract DIR " +
+                            Path("garden.crd") + " keeps them whole\n");
   const std::string records = ReadFile(Path("garden.pandrel"));
   ASSERT_EQ(records.size(), 3u * 332);
   EXPECT_EQ(records.substr(0, 332),

@@ -52,7 +52,10 @@ TEST(StructureCommand, ObjectCardfileConvertsByDefaultAndReportsWhatItSkippedAnd
                             "  card 1 \"Garden\": embedded object (PBrush) of 90 bytes skipped\n"
                             "  card 2 \"House\": linked object (PBrush) of 88 bytes skipped\n"
                             "  card 4 \"Signature\": static object (DIB) of 46 bytes skipped\n"
-                            "  record 5 \"Guests\": text of 360 characters cut to 300\n");
+                            "  record 5 \"Guests\": text of 360 characters cut to 300\n"
+                            "  1 text cut to 300 characters and 3 objects skipped: crd2pandrel "
+                            "--extract DIR " +
+                            input.string() + " keeps them whole\n");
   const WindowsImport windows = ImportTheWindowsWay(input, ImportMode::Structure);
   ASSERT_TRUE(windows.succeeded);
   EXPECT_EQ(ReadFile(folder.path() / "out"), windows.bytes);
@@ -82,15 +85,16 @@ TEST(StructureCommand, OnStandardOutputTheNotesGoToStandardError) {
                                ImportMode::Structure);
   }();
   EXPECT_EQ(result.out, windows.bytes);
-  EXPECT_EQ(
-      result.err,
-      "crd2pandrel: standard input: card 1 \"Garden\": embedded object (PBrush) of 90 bytes "
-      "skipped\n"
-      "crd2pandrel: standard input: card 2 \"House\": linked object (PBrush) of 88 bytes "
-      "skipped\n"
-      "crd2pandrel: standard input: card 4 \"Signature\": static object (DIB) of 46 bytes "
-      "skipped\n"
-      "crd2pandrel: standard input: record 5 \"Guests\": text of 360 characters cut to 300\n");
+  EXPECT_EQ(result.err,
+            "crd2pandrel: standard input: card 1 \"Garden\": embedded object (PBrush) of 90 bytes "
+            "skipped\n"
+            "crd2pandrel: standard input: card 2 \"House\": linked object (PBrush) of 88 bytes "
+            "skipped\n"
+            "crd2pandrel: standard input: card 4 \"Signature\": static object (DIB) of 46 bytes "
+            "skipped\n"
+            "crd2pandrel: standard input: record 5 \"Guests\": text of 360 characters cut to 300\n"
+            "crd2pandrel: standard input: 1 text cut to 300 characters and 3 objects skipped: "
+            "crd2pandrel --extract DIR standard input keeps them whole\n");
 }
 
 TEST(StructureCommand, ReadsMgcPicturesAndLongTextsThatTheAutomaticImportCannot) {
@@ -154,7 +158,11 @@ TEST(StructureCommand, TitlesWithLineBreaksStayOnTheirLine) {
                 ": card 1 \"Gar\\r\\nden\": embedded object (PBrush) of 90 bytes skipped\n"
                 "crd2pandrel: " +
                 input.string() +
-                ": record 2 \"Gu\\n\\n  Use: Import\": text of 310 characters cut to 300\n");
+                ": record 2 \"Gu\\n\\n  Use: Import\": text of 310 characters cut to 300\n"
+                "crd2pandrel: " +
+                input.string() +
+                ": 1 text cut to 300 characters and 1 object skipped: crd2pandrel --extract DIR " +
+                input.string() + " keeps them whole\n");
 
   const CommandResult checked = RunInProcess({"--check", input.string()});
   std::istringstream lines(checked.out);
@@ -302,7 +310,9 @@ TEST(CheckCommandText, ExplainsEachFileForPeopleAndFailsWhenAnyWouldNotImport) {
                 "  Import: reads every card\n"
                 "  --structure: reads every card\n"
                 "  Manual Import: 1 question\n"
-                "  Use: Import\n" +
+                "  Use: Import\n"
+                "  --extract writes:\n"
+                "    card 1 \"A\": 001 A.txt\n" +
                 bad.string() +
                 ": MGC Cardfile, 3 cards\n"
                 "  Import: loses its way at card 1 \"Logo\": it has a picture, whose bytes the "
@@ -313,7 +323,11 @@ TEST(CheckCommandText, ExplainsEachFileForPeopleAndFailsWhenAnyWouldNotImport) {
                 "  card 3 \"Blank\": blank, which the manual import skips, so later texts move up "
                 "a record\n"
                 "  Manual Import: 0 questions\n"
-                "  Use: --structure\n");
+                "  Use: --structure\n"
+                "  --extract writes:\n"
+                "    card 1 \"Logo\": 001 Logo.txt, 001 Logo.png\n"
+                "    card 2 \"Long\": 002 Long.txt\n"
+                "    card 3 \"Blank\": 003 Blank.txt\n");
   EXPECT_EQ(result.err, "crd2pandrel: " + other.string() + ": Not a Windows 3.1 cardfile\n");
   EXPECT_EQ(RunInProcess({"--check", good.string()}).exit_code, 0);
   EXPECT_EQ(RunInProcess({"--check"}).exit_code, 2);

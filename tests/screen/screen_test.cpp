@@ -49,6 +49,7 @@ const Rect kOkay = TwipsRect(2580, 300, 795, 375);
 constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
 constexpr char kManagerTitle[] = "Pandrel Import Manager";
 constexpr char kSaveAsTitle[] = "Save As";
+constexpr char kKeepTitle[] = "Pandrel";
 constexpr char kHelpManTitle[] = "Manual Import Tips";
 constexpr std::size_t kRecordSize = 332;
 
@@ -193,8 +194,9 @@ class ScreenTest : public ::testing::Test {
     EXPECT_EQ(x().FocusedTitle(), title);
   }
 
-  // Save as, a name typed over the default one, and Okay; back in the file selection.
-  void SaveAs(const Window& manager, const std::string& name) {
+  // Save as, a name typed over the default one, and Okay; back in the file selection. A Cardfile
+  // that holds what the records cannot is `offered` to be kept whole, which Enter (Yes) does.
+  void SaveAs(const Window& manager, const std::string& name, bool offered = false) {
     // The button blinks: a person clicks it while it shows.
     const Rect button = Inside(manager, kSaveButton);
     for (int attempt = 0; attempt < 4 && !x().FindWindow(kSaveAsTitle); ++attempt) {
@@ -212,6 +214,13 @@ class ScreenTest : public ::testing::Test {
     x().Key("ctrl+a");
     x().Type(name);
     Click(save_as, kOkay);
+    if (offered) {
+      ASSERT_TRUE(x().WaitForWindow(kKeepTitle)) << "no offer to keep the whole cards";
+      ExpectFocus(kKeepTitle);
+      ExpectScreenTrue("the offer to keep the whole cards");
+      x().Key("Return");
+      ExpectGone(kKeepTitle, "Yes");
+    }
     ExpectGone(kSaveAsTitle, "Okay");
     ExpectGone(kManagerTitle, "Okay");
     Expect(kFileOpenTitle, kFileOpen);
@@ -327,8 +336,11 @@ TEST_F(ScreenTest, AFailedImportLeadsThroughTheManualImportToSaveAs) {
   EXPECT_EQ(narrower->outer.width, 6270 / 15);
   ExpectScreenTrue("the manual import", Blinking(*narrower));
 
-  SaveAs(*narrower, "recipes.pandrel");
+  SaveAs(*narrower, "recipes.pandrel", true);
   EXPECT_EQ(fs::file_size(home() / "recipes.pandrel"), 3 * kRecordSize);
+  // Pancakes' text, 310 characters of which the record holds 300, kept whole beside it, its
+  // four CR LF line breaks made LF.
+  EXPECT_EQ(fs::file_size(home() / "recipes cards" / "001 Pancakes.txt"), 310u - 4);
 }
 
 TEST_F(ScreenTest, SaveAsBlinksEveryHalfSecondUntilBackLeavesTheImport) {
