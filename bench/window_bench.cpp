@@ -395,7 +395,7 @@ int Run(const std::string& self, int rounds, const std::string& where) {
   for (int i = 0; i < kListedFiles; ++i) {
     WriteFile(many.path() / ("card" + std::to_string(i) + ".crd"), "MGC");
   }
-  std::vector<double> floors, windows_shown;
+  std::vector<double> listing_floors, windows_shown;
   for (int round = 0; round <= rounds; ++round) {
     const ProcessResult run = RunProcess({self, "listing", many.path().string()}, true);
     const auto listing = Figures(run.out);
@@ -403,10 +403,10 @@ int Run(const std::string& self, int rounds, const std::string& where) {
       throw std::runtime_error("the file selection did not list every file");
     }
     if (round == 0) continue;  // the first fills the file system's caches
-    floors.push_back(Number(listing, "floor_ms"));
+    listing_floors.push_back(Number(listing, "floor_ms"));
     windows_shown.push_back(Number(listing, "window_ms"));
   }
-  const double listing_floor_ms = Median(floors), listing_ms = Median(windows_shown);
+  const double listing_floor_ms = Median(listing_floors), listing_ms = Median(windows_shown);
   met &= PrintRow(
       {windows + "file selection on 10,000 files", "<= 1.2 x plain listing",
        Milliseconds(listing_ms) + " (listing floor " + Milliseconds(listing_floor_ms) + ")",
@@ -425,10 +425,6 @@ int main(int argc, char** argv) {
     // The children take the platform the parent chose.
     if (role == "startup") return pandrel::bench::StartupChild(argc, argv);
     if (role == "listing" && argc == 3) return pandrel::bench::ListingChild(argc, argv, argv[2]);
-  std::fflush(stdout);
-  std::_Exit(0);
-}
-
     if (role == "floor" && argc == 3) {
       return pandrel::bench::QtFloorChild(argc, argv, std::max(1, std::atoi(argv[2])));
     }
