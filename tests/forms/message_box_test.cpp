@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "printers.h"
+#include "scripted_message_boxes.h"
 
 namespace forms {
 namespace {
