@@ -49,8 +49,11 @@ test: setup
 # Everything again, the windows included, built by clang and run under AddressSanitizer and
 # UndefinedBehaviorSanitizer; with CI set, clang's warnings are errors here as GCC's are in the
 # main build. The windows run on Qt's offscreen platform as in the main build. LeakSanitizer
-# leaves alone only what tests/sanitizers/leaks.supp names.
+# leaves alone only what tests/sanitizers/leaks.supp names. A folder that another compiler
+# configured is begun anew: CMake would drop the options given with the new compiler.
 test-sanitize: setup
+	@grep -qs 'CMAKE_CXX_COMPILER_ID "Clang"' $(ASAN_DIR)/CMakeFiles/*/CMakeCXXCompiler.cmake || \
+	  rm -rf $(ASAN_DIR)
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DPANDREL_SANITIZE=ON \
 	  -DPANDREL_WINDOWS=ON -DPANDREL_TESTS=ON -DPANDREL_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
