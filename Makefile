@@ -41,7 +41,8 @@ test: setup
 	    --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml; \
 	  wait $$package || { echo "make test: the Debian package failed to build:" >&2; \
 	    cat $(PACKAGE_DIR).log >&2; exit 1; }; \
-	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L package -FS debian_package \
+	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L package \
+	    -E '^DebianPackage\.Build$$' -FS debian_package \
 	    --output-junit $(abspath $(BUILD_DIR))/ctest-package-results.xml; \
 	  scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml $(BUILD_DIR)/ctest-package-results.xml \
 	    $(ASAN_DIR)/ctest-results.xml
