@@ -8,7 +8,7 @@ ifdef CI
 CMAKE_FLAGS += -DPANDREL_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-sanitize package format clean
+.PHONY: all setup build run test test-sanitize tidy package format clean
 
 all: build
 
@@ -25,20 +25,47 @@ build: setup
 run: build
 	@scripts/run $(BUILD_DIR)
 
-# Every skipped test is listed with its reason; with CI set, a test skipped for want of a package
-# that scripts/setup installs fails the run (scripts/skipped-tests).
-test: build test-sanitize
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) \
-	  --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml
-	@scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml $(ASAN_DIR)/ctest-results.xml
+# The Debian package is built from the start, beside everything else, as a step of its own
+# (into the folder its tests read, build/tests/install/package/); its tests run once it is there.
+# clang-tidy checks the main build's files. Every skipped test is listed with its reason; with CI
+# set, a test skipped for want of a package that scripts/setup installs fails the run
+# (scripts/skipped-tests).
+PACKAGE_DIR := $(BUILD_DIR)/tests/install/package
+test: setup
+	@mkdir -p $(PACKAGE_DIR); set -e; \
+	  JOBS=$(JOBS) scripts/package $(PACKAGE_DIR) >$(PACKAGE_DIR).log 2>&1 & package=$$!; \
+	  trap 'kill $$package 2>/dev/null || true' EXIT; \
+	  $(MAKE) --no-print-directory build test-sanitize; \
+	  JOBS=$(JOBS) scripts/clang-tidy $(BUILD_DIR); \
+	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE package \
+	    --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml; \
+	  wait $$package || { echo "make test: the Debian package failed to build:" >&2; \
+	    cat $(PACKAGE_DIR).log >&2; exit 1; }; \
+	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L package \
+	    -E '^DebianPackage\.Build$$' -FS debian_package \
+	    --output-junit $(abspath $(BUILD_DIR))/ctest-package-results.xml; \
+	  scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml $(BUILD_DIR)/ctest-package-results.xml \
+	    $(ASAN_DIR)/ctest-results.xml
 
-# The engine and the command again, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Everything again, the windows included, built by clang and run under AddressSanitizer and
+# UndefinedBehaviorSanitizer; with CI set, clang's warnings are errors here as GCC's are in the
+# main build. The windows run on Qt's offscreen platform as in the main build. LeakSanitizer
+# leaves alone only what tests/sanitizers/leaks.supp names. A folder that another compiler
+# configured is begun anew: CMake would drop the options given with the new compiler.
 test-sanitize: setup
-	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DPANDREL_SANITIZE=ON -DPANDREL_WINDOWS=OFF >/dev/null
+	@grep -qs 'CMAKE_CXX_COMPILER_ID "Clang"' $(ASAN_DIR)/CMakeFiles/*/CMakeCXXCompiler.cmake || \
+	  rm -rf $(ASAN_DIR)
+	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DPANDREL_SANITIZE=ON \
+	  -DPANDREL_WINDOWS=ON -DPANDREL_TESTS=ON -DPANDREL_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/leaks.supp) \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
 	  --output-junit $(abspath $(ASAN_DIR))/ctest-results.xml
+
+# clang-tidy with the checks of .clang-tidy over the main build's files (scripts/clang-tidy).
+tidy: build
+	@JOBS=$(JOBS) scripts/clang-tidy $(BUILD_DIR)
 
 # The Debian package, build/pandrel-import_VERSION_ARCH.deb, by dpkg-buildpackage from a clean copy
 # of the source tree: `sudo apt install ./build/pandrel-import_*.deb`.

@@ -15,8 +15,6 @@
 
 #include "cardfile_builder.h"
 
-extern char** environ;
-
 namespace pandrel::bench {
 namespace {
 

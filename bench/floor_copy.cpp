@@ -12,7 +12,7 @@
 #include <exception>
 #include <string>
 
-#include "pandrel/file_moves.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     output.replace(done, piece, input, 0, piece);
   }
   try {
-    pandrel::WriteFileAtomically(argv[2], output, false);
+    pandrel::testing::WriteFileAtomically(argv[2], output, false);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pandrel_bench_floor: %s\n", error.what());
     return 1;

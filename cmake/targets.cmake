@@ -5,6 +5,12 @@ function(pandrel_target_settings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Wshadow -Wconversion
     -Wsign-conversion)
+  # GCC 12 at -O3 reports overlapping copies inside libstdc++'s own inlined std::string code
+  # (assigning or prepending a literal: GCC bug 105651, mended in GCC 13), where nothing
+  # overlaps; the few memcpy calls of the project copy between distinct buffers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(PANDREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -85,14 +85,6 @@ Cardfile Cardfile::LoadHead(const std::filesystem::path& path, std::size_t limit
   return Cardfile(ReadFileBytes(path, static_cast<std::int64_t>(limit)));
 }
 
-bool CheckCardfileSignature(const std::filesystem::path& path) {
-  return CheckCardfileSignature(Cardfile::LoadHead(path, format::kSignatureSize));
-}
-
-bool CheckCardfileSignature(const Cardfile& cardfile) {
-  return IdentifyCardfile(cardfile.bytes()) == CardfileFormat::Mgc;
-}
-
 std::int64_t ReadCardCount(const Cardfile& cardfile) {
   return ReadCardCount(cardfile, format::kCardCountOffset);
 }

@@ -227,8 +227,7 @@ Fault ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind, Ca
 CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes) {
   if (StartsWith(bytes, format::kObjectCardfileSignature)) return CardfileFormat::Rrg;
   if (StartsWith(bytes, format::kUnicodeCardfileSignature)) return CardfileFormat::Dko;
-  // The rule of CheckCardfileSignature: spaces around the first three bytes are ignored and
-  // bytes past the end count as 0.
+  // Spaces around the first three bytes are ignored and bytes past the end count as 0.
   std::string head(AsText(bytes.first(std::min(bytes.size(), format::kSignatureSize))));
   head.resize(format::kSignatureSize, '\0');
   return TrimSpaces(head) == format::kCardfileSignature ? CardfileFormat::Mgc

@@ -140,6 +140,8 @@ class CodePage::Decoder {
     char16_t character = 0;
   };
 
+  // iconv_open's failure value, an integer made a pointer as glibc defines it.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
   static constexpr char16_t kNoPair = 0;  // no pair decodes to U+0000
 

@@ -124,10 +124,6 @@ void CopyContents(int from_fd, int to_fd, const std::filesystem::path& from,
 
 }  // namespace
 
-void RemoveFile(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) throw FileError(path, ReasonFromErrno(errno));
-}
-
 PendingFile::PendingFile(std::filesystem::path target, void (*on_temporary)(const char* path))
     : target_(std::move(target)) {
   fd_ = CreateTemporaryBeside(target_, NewFileMode(), temporary_);
@@ -145,13 +141,6 @@ void PendingFile::Publish(bool replace) {
   FlushAndClose(fd, target_);
   PublishTemporary(temporary_, target_, replace);
   published_ = true;
-}
-
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace,
-                         void (*on_temporary)(const char* path)) {
-  PendingFile file(target, on_temporary);
-  WriteAll(file.fd(), bytes, target);
-  file.Publish(replace);
 }
 
 void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {

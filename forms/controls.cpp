@@ -40,7 +40,7 @@ QString LiteralWindowTitle(const QString& caption) {
 QFont BoldSansSerif() {
   static const QString family = [] {
     for (const char* candidate : {"MS Sans Serif", "Liberation Sans", "Nimbus Sans"}) {
-      const QString name = QString::fromLatin1(candidate);
+      QString name = QString::fromLatin1(candidate);
       if (QFontDatabase::hasFamily(name)) return name;
     }
     const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

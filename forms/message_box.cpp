@@ -14,14 +14,14 @@
 namespace forms {
 namespace {
 
-// The style value's fields: buttons in the low bits, then the icon, then the default button.
-constexpr int kButtonsMask = 0x7;
+// The style value's fields: buttons in the low bits (msgbox::kButtonsMask), then the icon, then
+// the default button.
 constexpr int kIconMask = 0x70;
 constexpr int kDefaultMask = 0x300;
 constexpr int kDefaultShift = 8;
 
 QList<QMessageBox::StandardButton> ButtonsOf(int style) {
-  switch (style & kButtonsMask) {
+  switch (style & msgbox::kButtonsMask) {
     case 1:
       return {QMessageBox::Ok, QMessageBox::Cancel};
     case 2:
@@ -184,12 +184,6 @@ ScopedMessageBoxService::ScopedMessageBoxService(MessageBoxService& service)
 
 ScopedMessageBoxService::~ScopedMessageBoxService() {
   Current() = previous_;
-}
-
-int ScriptedMessageBoxes::Show(const QString& text, int style, const QString& title) {
-  shown_.push_back({text, style, title});
-  if (next_ < answers_.size()) return answers_[next_++];
-  return (style & kButtonsMask) == msgbox::kOkOnly ? msgbox::kOk : msgbox::kCancel;
 }
 
 }  // namespace forms

@@ -5,10 +5,11 @@
 
 namespace forms {
 
-UniformLines::UniformLines(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
+UniformLines::UniformLines(QListWidget* list)
+    : QStyledItemDelegate(list), list_(list), model_(list->model()) {
   list->setUniformItemSizes(true);
   list->setItemDelegate(this);
-  const QAbstractItemModel* model = list->model();
+  const QAbstractItemModel* model = model_;
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { Measure(first, last); });
   connect(model, &QAbstractItemModel::modelReset, this, [this] { MeasureAll(); });
@@ -36,14 +37,14 @@ int UniformLines::Width(const QString& text) const {
 
 void UniformLines::Measure(int first, int last) {
   for (int row = first; row <= last; ++row) {
-    widest_ = std::max(widest_, Width(list_->item(row)->text()));
+    widest_ = std::max(widest_, Width(model_->index(row, 0).data().toString()));
   }
 }
 
 void UniformLines::MeasureAll() {
   widest_ = 0;
   line_ = QSize();
-  Measure(0, list_->count() - 1);
+  Measure(0, model_->rowCount() - 1);
 }
 
 }  // namespace forms

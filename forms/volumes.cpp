@@ -256,7 +256,7 @@ QString SystemDrive() {
 
 QString CurrentFolderOn(const QString& root) {
   NoteCurrentDirectory();
-  const QString volume = WithTrailingSlash(root);
+  QString volume = WithTrailingSlash(root);
   const auto remembered = State().folders.constFind(volume);
   if (remembered == State().folders.constEnd()) return volume;
   // A folder removed since is answered by its nearest ancestor still there.

@@ -76,6 +76,11 @@ class TitleList final : public QListWidget {
     connect(model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { laid_out_rows_ = std::min(laid_out_rows_, count()); });
   }
+  // The model is a child that QWidget's destructor deletes after this part of the object is
+  // gone, and it clears itself on the way: its signals must no longer reach these members.
+  ~TitleList() override { model()->disconnect(this); }
+  TitleList(const TitleList&) = delete;
+  TitleList& operator=(const TitleList&) = delete;
 
   void doItemsLayout() override {
     if (layout_waits_) {

@@ -44,11 +44,6 @@ class CardfileReader {
   bool at_end_ = false;
 };
 
-// True when the file begins with "MGC" (spaces around the first three bytes ignored, bytes past
-// the end of a short file counted as 0). Throws FileError when the file cannot be read.
-bool CheckCardfileSignature(const std::filesystem::path& path);
-bool CheckCardfileSignature(const Cardfile& cardfile);
-
 // The number of cards the index announces: the 16-bit little-endian count after the signature.
 std::int64_t ReadCardCount(const Cardfile& cardfile);
 // The same count at another offset, as the object format keeps it.

@@ -22,7 +22,8 @@ enum class CardfileFormat {
   Unknown,  // not a Cardfile
 };
 
-// MGC by the rule of CheckCardfileSignature; RRG and DKO by their first three bytes.
+// MGC when the first three bytes, spaces around them ignored and bytes past the end of a short
+// file counted as 0, are "MGC"; RRG and DKO by their first three bytes.
 CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes);
 // Reads only the first bytes. Throws FileError when the file cannot be read.
 CardfileFormat IdentifyCardfile(const std::filesystem::path& path);

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace pandrel {
 
@@ -10,9 +9,6 @@ namespace pandrel {
 // it copies, flushes and then removes the source. On any failure the source stays as it was and
 // nothing is left at the target. Throws FileError.
 void MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Deletes a file; a missing one is an error like any other. Throws FileError.
-void RemoveFile(const std::filesystem::path& path);
 
 // A file being written under a hidden temporary name beside its target, which takes the
 // target's name only once it is complete. The temporary name is the target's with a dot before
@@ -48,12 +44,5 @@ class PendingFile {
 // The hidden name a PendingFile for `target` starts from, with "XXXXXX" where the random
 // characters go.
 std::string TemporaryNamePattern(const std::filesystem::path& target);
-
-// Writes a whole file or nothing: the bytes go to a hidden temporary file beside the target,
-// are flushed, and only then take the target's name. An existing target is kept (FileError)
-// unless `replace` is set. `on_temporary` learns the temporary file's path before anything is
-// written, so an interrupted caller can remove it.
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool replace,
-                         void (*on_temporary)(const char* path) = nullptr);
 
 }  // namespace pandrel

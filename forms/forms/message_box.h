@@ -13,6 +13,7 @@ inline constexpr int kYesNoCancel = 3;
 inline constexpr int kRetryCancel = 5;
 inline constexpr int kQuestion = 32;
 inline constexpr int kInformation = 64;
+inline constexpr int kButtonsMask = 0x7;  // the bits of a style that choose its buttons
 
 inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
@@ -42,29 +43,6 @@ class ScopedMessageBoxService {
 
  private:
   MessageBoxService* previous_;
-};
-
-// Answers message boxes from a script and records what was asked. An unscripted box is
-// recorded and answered Cancel (OK where that is the only button).
-class ScriptedMessageBoxes final : public MessageBoxService {
- public:
-  struct Shown {
-    QString text;
-    int style;
-    QString title;
-  };
-
-  void Answer(int code) { answers_.push_back(code); }
-  int Show(const QString& text, int style, const QString& title) override;
-
-  const std::vector<Shown>& shown() const { return shown_; }
-  void Clear() { shown_.clear(); }
-  std::size_t unanswered() const { return answers_.size() - next_; }
-
- private:
-  std::vector<int> answers_;
-  std::size_t next_ = 0;
-  std::vector<Shown> shown_;
 };
 
 }  // namespace forms

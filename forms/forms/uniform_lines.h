@@ -27,6 +27,9 @@ class UniformLines final : public QStyledItemDelegate {
   void MeasureAll();
 
   QListWidget* list_;
+  // The lines are read from the model, not the list: the list's destructor has run when its
+  // model, a child it deletes, clears itself.
+  const QAbstractItemModel* model_;
   int widest_ = 0;
   mutable QSize line_;  // the width of the margins, the height of a line
 };

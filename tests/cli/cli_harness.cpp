@@ -22,8 +22,6 @@
 #error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
 #endif
 
-extern char** environ;
-
 namespace pandrel::testing {
 namespace {
 

@@ -120,11 +120,10 @@ TEST_P(OutputPlacement, PutsEachOutputWhereAsked) {
   TempFolder folder;
   fs::create_directory(folder.path() / "out");
   std::vector<std::string> args;
-  for (std::size_t i = 0; i < c.inputs.size(); ++i) {
-    const std::string title = "Card of " + c.inputs[i];
+  for (const std::string& input : c.inputs) {
+    const std::string title = "Card of " + input;
     args.push_back(
-        folder.Write(c.inputs[i], CardfileBuilder().Card(title.substr(0, 40), "text").Build())
-            .string());
+        folder.Write(input, CardfileBuilder().Card(title.substr(0, 40), "text").Build()).string());
   }
   for (std::string option : c.options) {
     if (const auto at = option.find("{dir}"); at != std::string::npos) {

@@ -35,8 +35,11 @@ using pandrel::testing::RowName;
 namespace fs = std::filesystem;
 using cli::ImportMode;
 
+// GCC says so by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;  // shadow memory and quarantine: no peak to measure
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
@@ -290,7 +293,7 @@ TEST_P(DiskFull, NamesTheOutputAndWhyAndLeavesNothingBehind) {
   std::vector<std::string> args{"-o", output.string(), cardfile.string()};
   if (c.existing_output) {
     folder.Write("out/cards.pandrel", "precious");
-    args.push_back("--force");
+    args.emplace_back("--force");
   }
   std::optional<rlim_t> limit;
   if (c.way == Full::FileSizeLimit) limit = 64 * 1024;
@@ -340,7 +343,7 @@ TEST_P(Killed, NeverLeavesAPartialOutputUnderItsName) {
   const fs::path out = folder.path() / "out";
   const fs::path output = out / "big.pandrel";
   std::vector<std::string> args{"-o", output.string(), cardfile.string()};
-  if (c.existing_output) args.push_back("--force");
+  if (c.existing_output) args.emplace_back("--force");
   const std::string before = c.existing_output ? "precious" : "";
 
   // The moment cannot be forced from outside; try until the kill lands in it.

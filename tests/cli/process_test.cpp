@@ -337,7 +337,7 @@ TEST_P(Interrupted, LeavesNoPartialOutputAndNoTemporaryFile) {
       RunInProcess({"-o", (reference.path() / "whole").string(), cardfile.string()}).exit_code, 0);
   const std::string whole = ReadFile(reference.path() / "whole");
   std::vector<std::string> args{"-o", output.string(), cardfile.string()};
-  if (c.existing_output) args.push_back("--force");
+  if (c.existing_output) args.emplace_back("--force");
 
   // The moment cannot be forced from outside; try until the signal lands in it.
   bool landed = false;

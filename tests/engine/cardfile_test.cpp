@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cardfile_builder.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "table_rows.h"
 
@@ -75,7 +76,7 @@ class Signature : public ::testing::TestWithParam<SignatureCase> {};
 
 TEST_P(Signature, IsMgcInUpperCaseAtTheStart) {
   const TempFolder folder;
-  EXPECT_EQ(CheckCardfileSignature(folder.Write("file.crd", GetParam().bytes)),
+  EXPECT_EQ(IdentifyCardfile(folder.Write("file.crd", GetParam().bytes)) == CardfileFormat::Mgc,
             GetParam().is_cardfile);
 }
 
@@ -95,7 +96,7 @@ TEST(Signature, AMissingFileThrowsFileErrorNamingIt) {
   const TempFolder folder;
   const auto missing = folder.path() / "gone.crd";
   try {
-    CheckCardfileSignature(missing);
+    IdentifyCardfile(missing);
     FAIL() << "no FileError";
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), missing);

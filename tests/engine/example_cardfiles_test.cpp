@@ -28,7 +28,6 @@ TEST_P(Example, ImportsAsItsTableStates) {
   const ExampleCardfile& example = GetParam();
   const CardfileFormat format = IdentifyCardfile(path_);
   ASSERT_EQ(format == CardfileFormat::Mgc || format == CardfileFormat::Rrg, example.is_cardfile);
-  ASSERT_EQ(CheckCardfileSignature(path_), format == CardfileFormat::Mgc);
   if (!example.is_cardfile) return;
 
   // Import reads the object format by its structure.

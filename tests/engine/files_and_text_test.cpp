@@ -12,6 +12,7 @@
 #include "cardfile_builder.h"
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
+#include "whole_file.h"
 
 namespace pandrel {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::TempFolder;
+using testing::WriteFileAtomically;
 using namespace std::string_literals;
 
 std::vector<std::string> Names(const fs::path& folder) {

@@ -14,6 +14,7 @@
 #include "pandrel/card_record.h"
 #include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
 #include "table_rows.h"
@@ -47,7 +48,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
   switch (input.outcome) {
     case BadInputOutcome::Unreadable: {
       const std::vector<std::function<void()>> reads = {
-          [&] { CheckCardfileSignature(path); },
+          [&] { IdentifyCardfile(path); },
           [&] { ImportFile(RunAutomaticImport, path, harness.context); },
           [&] { ImportFile(RunManualImport, path, harness.context); }};
       for (const auto& read : reads) {
@@ -63,10 +64,10 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       break;
     }
     case BadInputOutcome::NotACardfile:
-      EXPECT_FALSE(CheckCardfileSignature(path));
+      EXPECT_NE(IdentifyCardfile(path), CardfileFormat::Mgc);
       break;
     case BadInputOutcome::Imports: {
-      ASSERT_TRUE(CheckCardfileSignature(path));
+      ASSERT_EQ(IdentifyCardfile(path), CardfileFormat::Mgc);
       const AutomaticImportOutcome automatic =
           ImportFile(RunAutomaticImport, path, harness.context);
       EXPECT_EQ(harness.Records().size() % 332, 0u);

@@ -16,6 +16,7 @@
 #include "forms/message_box.h"
 #include "forms/volumes.h"
 #include "printers.h"
+#include "scripted_message_boxes.h"
 
 namespace forms {
 namespace {

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "printers.h"
+#include "scripted_message_boxes.h"
 
 namespace forms {
 namespace {

@@ -54,7 +54,7 @@ inline std::string SeededBytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-inline std::string WithHead(std::string head) {
+inline std::string WithHead(const std::string& head) {
   std::string bytes = CardfileBuilder().Card("Alpha", "a valid text").Build();
   return bytes.replace(0, head.size(), head);
 }
@@ -74,7 +74,7 @@ inline std::string HighTitle() {
 
 inline std::vector<BadInput> BadInputs() {
   using Outcome = BadInputOutcome;
-  const auto bytes = [](std::string b) {
+  const auto bytes = [](const std::string& b) {
     return [b](const std::filesystem::path& path) { PutBytes(path, b); };
   };
   // A link in the file's place, so that no rights are needed to make what it leads to.

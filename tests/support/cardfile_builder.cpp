@@ -120,7 +120,8 @@ ObjectSpec ObjectOf(ObjectKind kind) {
   return object;
 }
 
-CardSpec WithPicture(CardSpec card, std::string bitmap, std::uint16_t width, std::uint16_t height) {
+CardSpec WithPicture(CardSpec card, const std::string& bitmap, std::uint16_t width,
+                     std::uint16_t height) {
   card.picture_length = static_cast<std::uint16_t>(bitmap.size());
   card.picture.clear();
   AppendLittleEndian(card.picture, width, 2);
@@ -203,7 +204,7 @@ TempFolder::~TempFolder() {
 }
 
 std::filesystem::path TempFolder::Write(const std::string& name, std::string_view bytes) const {
-  const auto file = path_ / name;
+  auto file = path_ / name;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());

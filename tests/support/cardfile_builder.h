@@ -56,7 +56,7 @@ ObjectSpec ObjectOf(ObjectKind kind);
 
 // A card with a picture as Cardfile keeps it: the bitmap's size, width, height and position,
 // then the bitmap's bytes.
-CardSpec WithPicture(CardSpec card, std::string bitmap, std::uint16_t width = 8,
+CardSpec WithPicture(CardSpec card, const std::string& bitmap, std::uint16_t width = 8,
                      std::uint16_t height = 8);
 
 class CardfileBuilder {

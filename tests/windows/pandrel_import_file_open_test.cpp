@@ -13,7 +13,8 @@ namespace {
 // Volumes that are temporary folders, one of which can be taken out of its drive.
 class FakeVolumes final : public forms::VolumeService {
  public:
-  FakeVolumes(QString system, QString floppy) : system_(system + "/"), floppy_(floppy + "/") {}
+  FakeVolumes(const QString& system, const QString& floppy)
+      : system_(system + "/"), floppy_(floppy + "/") {}
   QList<forms::Volume> Volumes() const override {
     return {{system_, QStringLiteral("system")}, {floppy_, QStringLiteral("floppy")}};
   }

@@ -15,6 +15,7 @@
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "pandrel/card_record_writer.h"
+#include "scripted_message_boxes.h"
 #include "windows/cardfile_text.h"
 #include "windows/pandrel_blink.h"
 #include "windows/pandrel_import.h"
@@ -161,7 +162,7 @@ inline QString Shown(std::string_view bytes) {
   return forms::DisplayText(FromCardfileText(bytes, Windows1252()));
 }
 
-inline std::string Scrambled(std::string text) {
+inline std::string Scrambled(const std::string& text) {
   return pandrel::EncodeText(text);
 }
 

@@ -30,7 +30,7 @@ class Program : public QObject {
   Q_OBJECT
 
  public:
-  explicit Program(pandrel::WorkingDirectoryTable working_directories =
+  explicit Program(pandrel::WorkingDirectoryTable working_directory_table =
                        pandrel::PlatformWorkingDirectoryTable());
   ~Program() override;
 
