@@ -34,8 +34,8 @@ std::vector<std::string> FolderFiles(const KeptCardfile& plan) {
   for (const KeptCard& card : plan.cards) {
     for (const KeptFile& file : card.files) files.push_back(file.name);
   }
-  files.push_back("index.json");
-  files.push_back("index.html");
+  files.emplace_back("index.json");
+  files.emplace_back("index.html");
   return files;
 }
 

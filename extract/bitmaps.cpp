@@ -244,7 +244,7 @@ const std::uint8_t* PngRow(const std::uint8_t* row, const Raster& raster, std::u
     }
     case Raster::Pixels::Rgb555:
       for (std::size_t x = 0; x < width; ++x) {
-        const unsigned value = row[2 * x] | (row[2 * x + 1] << 8);
+        const unsigned value = unsigned{row[2 * x]} | (unsigned{row[2 * x + 1]} << 8U);
         for (int channel = 0; channel < 3; ++channel) {
           const unsigned five = (value >> (10 - 5 * channel)) & 0x1F;
           converted[3 * x + static_cast<std::size_t>(channel)] =

@@ -48,9 +48,9 @@ class FolderNames {
     std::string name = SafeFileName(stem + extension);
     for (int copy = 2; !taken_.insert(Lowered(name)).second; ++copy) {
       const std::string suffix = " (" + std::to_string(copy) + ")";
-      name =
-          SafeFileName(stem, 255 - std::min<std::size_t>(extension.size() + suffix.size(), 200)) +
-          suffix + extension;
+      name = SafeFileName(stem, 255 - std::min<std::size_t>(extension.size() + suffix.size(), 200));
+      name += suffix;
+      name += extension;
       name = SafeFileName(name);
     }
     return name;

@@ -315,8 +315,14 @@ void WriteIndexHtml(const Cardfile& cardfile, const KeptCardfile& plan, const fs
   out.Write("<h1>" + Escaped(plan.cardfile) + "</h1>\n");
   for (const KeptCard& card : plan.cards) {
     const std::string number = std::to_string(card.number);
-    out.Write("<section class=\"card\" id=\"card-" + number + "\">\n<h2>" + number + ". " +
-              Escaped(page.ToUtf8(card.title)) + "</h2>\n");
+    std::string heading = "<section class=\"card\" id=\"card-";
+    heading += number;
+    heading += "\">\n<h2>";
+    heading += number;
+    heading += ". ";
+    heading += Escaped(page.ToUtf8(card.title));
+    heading += "</h2>\n";
+    out.Write(heading);
     if (!card.structure) {
       out.Write("<p class=\"problem\">This card cannot be read: " + Escaped(card.problem) +
                 "</p>\n</section>\n");
@@ -332,8 +338,12 @@ void WriteIndexHtml(const Cardfile& cardfile, const KeptCardfile& plan, const fs
         size = " width=\"" + std::to_string(file.raster.width * scale) + "\" height=\"" +
                std::to_string(file.raster.height * scale) + "\"";
       }
-      out.Write("<img src=\"" + Address(card.picture_file) + "\"" + size +
-                " alt=\"The picture on card " + number + "\" />\n");
+      std::string image = "<img src=\"" + Address(card.picture_file) + "\"";
+      image += size;
+      image += " alt=\"The picture on card ";
+      image += number;
+      image += "\" />\n";
+      out.Write(image);
     }
     for (const std::string& note : card.notes) {
       out.Write("<p class=\"problem\">" + Escaped(note) + "</p>\n");

@@ -57,7 +57,7 @@ struct ParsedPage {
   std::vector<std::string> addresses;      // every src and href
   std::vector<std::string> element_names;  // every element, in document order
 };
-ParsedPage ParsePage(const std::string& page);
+ParsedPage ParsePage(const std::string& text);
 
 // A relative address turned back into the file name it stands for.
 std::string FileNameOf(const std::string& address);

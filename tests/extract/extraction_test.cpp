@@ -196,8 +196,8 @@ std::string Dib(const DibSpec& spec) {
           row[static_cast<std::size_t>(x)] = static_cast<char>(index);
           break;
         case 16: {
-          const unsigned value =
-              ((colour[0] >> 3) << 10) | ((colour[1] >> 3) << 5) | (colour[2] >> 3);
+          const auto value = static_cast<unsigned>(((colour[0] >> 3) << 10) |
+                                                   ((colour[1] >> 3) << 5) | (colour[2] >> 3));
           row[static_cast<std::size_t>(2 * x)] = static_cast<char>(value & 0xFF);
           row[static_cast<std::size_t>(2 * x + 1)] = static_cast<char>(value >> 8);
           break;
@@ -344,7 +344,7 @@ std::vector<ObjectRow> ObjectRows() {
   const std::string dib24 = Dib({});
   const std::string dib8 = Dib({8});
   const std::string bmp8 = BmpFile(dib8, 40 + 6 * 4);
-  const std::string wav = "RIFF\x10\x00\x00\x00WAVEfmt ";
+  const std::string wav("RIFF\x10\x00\x00\x00WAVEfmt ", 16);
   PresentationSpec registered = Presentation("MSDraw", "drawing bytes");
   registered.registered_name = "MSDraw Picture";
   PresentationSpec clipboard_dib = Presentation("Excel", Dib({4}));
