@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +29,16 @@
 namespace {
 
 constexpr int kExitUsage = 2;
+
+// What --help and --version print is all they do: output that did not reach standard output
+// (closed, a full disk) is a failure, said on standard error.
+int EndPrinting(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "pandrel-import: standard output: %s\n", std::strerror(errno));
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
 
 struct StartOptions {
   QString cardfile;  // absolute, or empty to start with the file selection alone
@@ -84,13 +96,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, StartOptions& options
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << forms::NameFromBytes(argv[i]);
   if (!parser.parse(arguments)) return usage_error(parser.errorText());
-  if (parser.isSet(help)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return EXIT_SUCCESS;
-  }
+  if (parser.isSet(help)) return EndPrinting(parser.helpText().toStdString());
   if (parser.isSet(version)) {
-    std::fputs(pandrel::messages::VersionText("pandrel-import", PANDREL_VERSION).c_str(), stdout);
-    return EXIT_SUCCESS;
+    return EndPrinting(pandrel::messages::VersionText("pandrel-import", PANDREL_VERSION));
   }
   if (parser.isSet(codepage)) {
     const QString name = parser.value(codepage);

@@ -113,5 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor,
                                            ClosedCase{"standard_error", 2, "2>&-"}),
                          RowName());
 
+// --help and --version only print: with standard output closed they fail, and say so.
+TEST(ClosedStandardOutput, FailsWhatOnlyPrints) {
+  const TempFolder folder;
+  for (const char* option : {"--help", "--version"}) {
+    const fs::path said = folder.path() / "said";
+    const std::string line =
+        std::string("'") + PANDREL_IMPORT_PATH + "' " + option + " >&- 2>'" + said.string() + "'";
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << ": " << status;
+    EXPECT_EQ(ReadFile(said), "pandrel-import: standard output: Bad file descriptor\n") << option;
+  }
+}
+
 }  // namespace
 }  // namespace pandrel::testing

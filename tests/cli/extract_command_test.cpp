@@ -10,17 +10,14 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "sanitizers.h"
 
 namespace pandrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = pandrel::testing::kAddressSanitizer;
 
 std::string Recipes() {
   return CardfileBuilder()

@@ -20,6 +20,7 @@
 #include "cli_harness.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "sanitizers.h"
 #include "table_rows.h"
 
 #ifndef CRD2PANDREL_PATH
@@ -35,14 +36,8 @@ using pandrel::testing::RowName;
 namespace fs = std::filesystem;
 using cli::ImportMode;
 
-// GCC says so by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // shadow memory and quarantine: no peak to measure
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized =
+    pandrel::testing::kAddressSanitizer;  // shadow memory and quarantine: no peak to measure
 
 struct Finished {
   int status = -1;

@@ -11,6 +11,7 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "sanitizers.h"
 #include "small_cardfiles.h"
 #include "table_rows.h"
 
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 // Under AddressSanitizer a failed allocation ends the process instead of throwing.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !PANDREL_ADDRESS_SANITIZER
 struct MemoryCase {
   const char* name;
   std::string line;  // run in a folder that holds big.pandrel, records of 33 MB
