@@ -1,5 +1,8 @@
 #include "forms/form.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -12,6 +15,8 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "forms/accessibility.h"
 #include "forms/controls.h"
@@ -50,6 +55,64 @@ Qt::WindowFlags WindowFlagsFor(const FormDesign& design) {
     if (design.maximize_button) flags |= Qt::WindowMaximizeButtonHint;
   }
   return flags;
+}
+
+Form::MotifHints MotifHintsFor(const FormDesign& design) {
+  enum : std::uint32_t { kFunctions = 1 << 0, kDecorations = 1 << 1 };
+  enum : std::uint32_t {
+    kFunctionResize = 1 << 1,
+    kFunctionMove = 1 << 2,
+    kFunctionMinimize = 1 << 3,
+    kFunctionMaximize = 1 << 4,
+    kFunctionClose = 1 << 5,
+  };
+  enum : std::uint32_t {
+    kDecorBorder = 1 << 1,
+    kDecorResizeHandle = 1 << 2,
+    kDecorTitle = 1 << 3,
+    kDecorMenu = 1 << 4,
+    kDecorMinimize = 1 << 5,
+    kDecorMaximize = 1 << 6,
+  };
+  std::uint32_t functions = kFunctionMove;
+  std::uint32_t decorations = kDecorBorder | kDecorTitle;
+  if (design.border == BorderStyle::Sizable) {
+    functions |= kFunctionResize;
+    decorations |= kDecorResizeHandle;
+  }
+  if (design.control_box) {
+    functions |= kFunctionClose;
+    decorations |= kDecorMenu;
+    if (design.minimize_button) {
+      functions |= kFunctionMinimize;
+      decorations |= kDecorMinimize;
+    }
+    if (design.maximize_button) {
+      functions |= kFunctionMaximize;
+      decorations |= kDecorMaximize;
+    }
+  }
+  return {kFunctions | kDecorations, functions, decorations, 0, 0};
+}
+
+// Qt's X platform writes only the hints' functions, so window managers that read the
+// decorations (weston's XWayland, mutter, KWin, xfwm4) draw a minimise and a maximise button on
+// every window, a control box on those designed without one. The hints are written whole before
+// the window is mapped, which is when window managers read them first.
+void WriteMotifHints(QWidget& window, const Form::MotifHints& hints) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  // Never a native window made for this: a form shown without one (the busy pulse) keeps none.
+  if (x11 == nullptr || x11->connection() == nullptr || window.internalWinId() == 0) return;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                      static_cast<xcb_window_t>(window.internalWinId()), atom->atom, atom->atom, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
+  xcb_flush(connection);
+  std::free(atom);
 }
 
 // On native Wayland the title bar is Qt's own: it centres the caption over the whole bar in a
@@ -184,6 +247,7 @@ Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) 
   SetCaption(design.caption);
   QRect client = TwipsRect(design.left, design.top, design.width, design.height);
   client.setWidth(WidthForCaption(design.caption, client.width()));
+  motif_hints_ = MotifHintsFor(design);
   fixed_size_ = design.border != BorderStyle::Sizable;
   if (fixed_size_) setFixedSize(client.size());
   setGeometry(client);  // a window's geometry is its client area; move() would place the frame
@@ -233,6 +297,9 @@ void Form::changeEvent(QEvent* event) {
 void Form::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ShowFocusFrame();
+  // Qt writes its own hints whenever it creates the native window; a top-level window's show
+  // event comes after that and before the window is mapped.
+  if (!event->spontaneous()) WriteMotifHints(*this, motif_hints_);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -36,6 +38,10 @@ class Form : public QWidget {
   Q_OBJECT
 
  public:
+  // The Motif window manager hints the design asks of an X window manager: flags, functions,
+  // decorations, input mode, status.
+  using MotifHints = std::array<std::uint32_t, 5>;
+
   explicit Form(const FormDesign& design);
   ~Form() override;
 
@@ -81,6 +87,7 @@ class Form : public QWidget {
 
   QString caption_;
   bool fixed_size_ = true;
+  MotifHints motif_hints_{};
   std::optional<int> outer_width_twips_;
   bool unloading_ = false;
   bool unloaded_ = false;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cardfile_builder.h"
-#include "example_cardfiles.h"
+#include "screen_reader_road.h"
 #include "table_rows.h"
 #include "x_session.h"
 
@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using pandrel::testing::Example;
+using pandrel::testing::MissingForTheRoad;
 using pandrel::testing::PrintTo;
 using pandrel::testing::RowName;
 
@@ -28,18 +30,6 @@ constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
 constexpr char kManagerTitle[] = "Pandrel Import Manager";
 constexpr char kSaveAsTitle[] = "Save As";
 constexpr std::size_t kRecordSize = 332;
-
-const testing::ExampleCardfile& Example(std::string_view name) {
-  for (const testing::ExampleCardfile& example : testing::ExampleCardfiles()) {
-    if (example.name == name) return example;
-  }
-  throw std::runtime_error("no example Cardfile " + std::string(name));
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string ReadLog(const fs::path& path) {
   std::ifstream in(path);
@@ -60,9 +50,7 @@ class AccessibilityTier : public ::testing::Test {
     fs::create_directories(home());
     fs::create_directory(runtime());
     fs::permissions(runtime(), fs::perms::owner_all);
-    Write(cards() / "addresses.crd", Example("addresses.crd").bytes);
-    Write(cards() / "recipes.crd", Example("recipes.crd").bytes);
-    Write(cards() / "more" / "inside.crd", Example("addresses.crd").bytes);
+    testing::WriteRoadCardfiles(cards());
   }
 
   fs::path home() const { return folder_.path() / "home"; }
@@ -103,20 +91,6 @@ struct Road {
 };
 
 class ScreenReaderRoad : public AccessibilityTier, public ::testing::WithParamInterface<Road> {};
-
-// What the road needs beyond the X session, each with the Debian package that brings it.
-std::string MissingForTheRoad() {
-  if (!fs::exists("/usr/bin/dbus-run-session")) {
-    return "needs dbus-run-session (Debian package dbus-daemon)";
-  }
-  if (!fs::exists("/usr/libexec/at-spi-bus-launcher")) {
-    return "needs the AT-SPI bus (Debian package at-spi2-core)";
-  }
-  if (std::system("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1") != 0) {
-    return "needs pyatspi (Debian package python3-pyatspi)";
-  }
-  return {};
-}
 
 TEST_P(ScreenReaderRoad, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
   if (const std::string missing = MissingForTheRoad(); !missing.empty()) GTEST_SKIP() << missing;

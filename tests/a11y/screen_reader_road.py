@@ -9,6 +9,11 @@ same road runs on any display server. Prints each failed check and exits 1 if th
   screen_reader_road.py PROGRAM FOLDER success CARDS   import addresses.crd (of CARDS cards),
                                                       Save As, Okay, Back, open the folder "more"
   screen_reader_road.py PROGRAM FOLDER failure         an import of recipes.crd that fails
+
+With --seatless, for a desktop without a seat (weston's headless one): no key is synthesised,
+since there is no keyboard to send it through and XWayland ends on a key sent there, so the folder
+is highlighted but not opened (only Enter or a double click opens one); and no window is expected
+to hold the keyboard focus, which only a seat gives.
 """
 
 import subprocess
@@ -26,6 +31,7 @@ SAVE_AS = "Save As"
 TIPS = "Manual Import Tips"
 
 failures = []
+seated = True  # whether the display has a keyboard: keys to send, a window to focus
 heard = []  # (event type, role, name, what it says), as a screen reader gets them
 
 
@@ -207,11 +213,13 @@ def road_success(app, cards):
         if check(sub is not None, "the folder 'more' is listed"):
             # Its line highlighted, the folder opens by Enter, which a screen reader passes on.
             press(sub, "Toggle")
-            folders.queryComponent().grabFocus()
-            pump(0.3)
-            pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, pyatspi.KEY_SYM)
-        wait_for(lambda: find(window(app, FILE_OPEN), "list item", "inside.crd"),
-                 "opening the folder lists its Cardfiles")
+            check(pyatspi.STATE_SELECTED in states(sub), "the folder 'more' is highlighted")
+            if seated:
+                folders.queryComponent().grabFocus()
+                pump(0.3)
+                pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, pyatspi.KEY_SYM)
+                wait_for(lambda: find(window(app, FILE_OPEN), "list item", "inside.crd"),
+                         "opening the folder lists its Cardfiles")
 
 
 def road_failure(app, _):
@@ -225,19 +233,24 @@ def road_failure(app, _):
                    "the failure's message box shows")
     if box is None:
         return
-    check(any(kind == "window:activate" and name == box.name for kind, _, name, _ in heard) or
-          pyatspi.STATE_ACTIVE in states(box), "the message box is active")
+    if seated:
+        check(any(kind == "window:activate" and name == box.name for kind, _, name, _ in heard)
+              or pyatspi.STATE_ACTIVE in states(box), "the message box is active")
     press(find(box, "push button", "OK"))
     wait_for(lambda: heard_text("Manual Import"), "what to do next is told")
     tips = wait_for(lambda: window(app, TIPS), "the tips open")
     pump(0.5)
     manager = window(app, MANAGER)
-    check(manager is not None and pyatspi.STATE_ACTIVE in states(manager),
-          "the import manager stays the active window")
+    check(manager is not None, "the import manager stays shown")
+    if seated:
+        check(manager is not None and pyatspi.STATE_ACTIVE in states(manager),
+              "the import manager stays the active window")
     if tips is not None:
         check(pyatspi.STATE_ACTIVE not in states(tips), "the tips window does not take the focus")
     cancel = find(manager, "push button", "Cancel") if manager else None
-    check(cancel is not None and pyatspi.STATE_FOCUSED in states(cancel), "Cancel has the focus")
+    if seated:
+        check(cancel is not None and pyatspi.STATE_FOCUSED in states(cancel),
+              "Cancel has the focus")
     check(cancel is not None and "Manual Import" in cancel.description,
           "Cancel's description says what to do next")
     manual = find(manager, "push button", "Manual Import") if manager else None
@@ -245,8 +258,11 @@ def road_failure(app, _):
 
 
 def main():
-    program, folder, road = sys.argv[1:4]
-    cards = sys.argv[4] if len(sys.argv) > 4 else ""
+    global seated
+    seated = "--seatless" not in sys.argv
+    arguments = [argument for argument in sys.argv[1:] if argument != "--seatless"]
+    program, folder, road = arguments[:3]
+    cards = arguments[3] if len(arguments) > 3 else ""
     for kind in ("object:property-change:accessible-description",
                  "object:property-change:accessible-value", "object:state-changed:focused",
                  "window:activate"):

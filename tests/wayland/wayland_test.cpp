@@ -4,6 +4,7 @@
 // windows, which the compositor places.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,11 +15,15 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "screen_reader_road.h"
 #include "table_rows.h"
 #include "wayland_session.h"
 
 #ifndef PANDREL_IMPORT_PATH
 #error "PANDREL_IMPORT_PATH must name the built pandrel-import binary"
+#endif
+#ifndef PANDREL_SCREEN_READER_ROAD
+#error "PANDREL_SCREEN_READER_ROAD must name tests/a11y/screen_reader_road.py"
 #endif
 
 namespace pandrel::screen {
@@ -34,6 +39,7 @@ using pandrel::testing::TempFolder;
 constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
 constexpr char kManagerTitle[] = "Pandrel Import Manager";
 constexpr int kCards = 3;
+constexpr std::uintmax_t kRecordSize = 332;
 
 // The designed top left corner of a window's client area, in pixels.
 struct Place {
@@ -145,6 +151,75 @@ INSTANTIATE_TEST_SUITE_P(Displays, NativeWayland,
                                            NativeCase{"with_an_x_display_that_is_gone",
                                                       {"DISPLAY=:1999"}}),
                          RowName());
+
+// The screen reader's road of the accessibility tier, on weston: every step through AT-SPI
+// actions, with a D-Bus session and an accessibility bus of its own. The desktop has no seat, so
+// the road synthesises no key (it highlights the folder it would open by Enter) and expects no
+// window to hold the keyboard focus.
+struct WaylandRoad {
+  const char* name;
+  WaylandSession::X x;
+  std::vector<std::string> arguments;
+  const char* saved;  // the record file the road saves in the home folder, or empty
+};
+
+class ScreenReaderRoadOnWeston : public WaylandTier,
+                                 public ::testing::WithParamInterface<WaylandRoad> {};
+
+TEST_P(ScreenReaderRoadOnWeston, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
+  if (const std::string missing = testing::MissingForTheRoad(); !missing.empty()) {
+    if (std::getenv("CI") != nullptr) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  const WaylandSession session(GetParam().x);
+  RequireSession(session);
+  fs::create_directories(home());
+  testing::WriteRoadCardfiles(cards());
+  std::vector<std::string> argv{"dbus-run-session",  "--",
+                                "/usr/bin/python3",  PANDREL_SCREEN_READER_ROAD,
+                                PANDREL_IMPORT_PATH, cards().string(),
+                                "--seatless"};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  // The program chooses its platform itself, as on a desktop; its buses are the road's own.
+  Child road = session.Start(
+      argv,
+      {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / "data").string(),
+       "XDG_CONFIG_HOME=" + (home() / "config").string(), "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME",
+       "QT_SCALE_FACTOR=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "DBUS_SESSION_BUS_ADDRESS",
+       "AT_SPI_BUS_ADDRESS"},
+      cards(), log());
+  // While the road runs, the import manager shows as the kind of window the display decides.
+  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 40s);
+  ASSERT_TRUE(manager.has_value()) << Log();
+  EXPECT_EQ(manager->native, GetParam().x == WaylandSession::X::Without) << Log();
+  const std::optional<int> status = road.WaitStatus(100s);
+  ASSERT_TRUE(status.has_value()) << "the road did not end\n" << Log();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
+  if (*GetParam().saved != '\0') {
+    const fs::path saved = home() / GetParam().saved;
+    ASSERT_TRUE(fs::exists(saved)) << saved << "\n" << Log();
+    EXPECT_EQ(fs::file_size(saved) % kRecordSize, 0U);
+    EXPECT_GT(fs::file_size(saved), 0U);
+    EXPECT_FALSE(fs::exists(home() / "pandrel.tmp"));
+  }
+}
+
+const std::string kAddressCards = std::to_string(testing::Example("addresses.crd").cards);
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, ScreenReaderRoadOnWeston,
+    ::testing::Values(
+        WaylandRoad{"xwayland_import_save_back_and_a_folder",
+                    WaylandSession::X::WithXWayland,
+                    {"success", kAddressCards},
+                    "saved.pandrel"},
+        WaylandRoad{"xwayland_a_failed_import", WaylandSession::X::WithXWayland, {"failure"}, ""},
+        WaylandRoad{"native_import_save_back_and_a_folder",
+                    WaylandSession::X::Without,
+                    {"success", kAddressCards},
+                    "saved.pandrel"},
+        WaylandRoad{"native_a_failed_import", WaylandSession::X::Without, {"failure"}, ""}),
+    RowName());
 
 }  // namespace
 }  // namespace pandrel::screen
