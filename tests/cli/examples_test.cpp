@@ -61,13 +61,13 @@ TEST_F(ExampleCardfiles, CheckNamesWhatEachExampleNeeds) {
                 Path("garden.crd") +
                 ": RRG Cardfile, 3 cards\n"
                 "  Import: reads every card (by its structure, as every RRG Cardfile)\n"
-                "  card 1 \"Garden plan\": embedded object (PBrush) of 119 bytes\n"
+                "  card 1 \"Garden plan\": embedded object (PBrush) of 717 bytes\n"
                 "  card 3 \"Diary\": text of 313 characters, cut to 300\n"
-                "  Manual Import: 2 questions\n"
+                "  Manual Import: 7 questions\n"
                 "  Use: Import\n"
                 "  --extract writes:\n"
                 "    card 1 \"Garden plan\": 001 Garden plan.txt, 001 Garden plan.bmp, 001 "
-                "Garden plan.presentation.dib.bin\n"
+                "Garden plan.png, 001 Garden plan.presentation.png\n"
                 "    card 2 \"Seeds\": 002 Seeds.txt\n"
                 "    card 3 \"Diary\": 003 Diary.txt\n");
 }
@@ -84,7 +84,7 @@ TEST_F(ExampleCardfiles, StructureImportReadsRecipesAndGarden) {
   EXPECT_EQ(garden.exit_code, 0) << garden.err;
   EXPECT_EQ(garden.out, Path("garden.crd") + " -> " + Path("garden.pandrel") +
                             ": 3 Cards\n"
-                            "  card 1 \"Garden plan\": embedded object (PBrush) of 119 bytes "
+                            "  card 1 \"Garden plan\": embedded object (PBrush) of 717 bytes "
                             "skipped\n"
                             "  record 3 \"Diary\": text of 313 characters cut to 300\n"
                             "  1 text cut to 300 characters and 1 object skipped: crd2pandrel "
@@ -98,7 +98,7 @@ TEST_F(ExampleCardfiles, StructureImportReadsRecipesAndGarden) {
 
   // Cut short inside the last card's text: named, and nothing written.
   const std::string bytes = ReadFile(Path("garden.crd"));
-  const fs::path broken = folder_.Write("broken.crd", bytes.substr(0, 600));
+  const fs::path broken = folder_.Write("broken.crd", bytes.substr(0, 1200));
   const CommandResult failed = RunInProcess({broken.string()});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.err, "crd2pandrel: " + broken.string() +
