@@ -144,7 +144,8 @@ class DirectoryListAccessible final : public QAccessibleInterface,
     QAccessibleInterface* qt_list = QAccessible::queryAccessibleInterface(list);
     asking_qt = false;
     if (qt_list == nullptr) return nullptr;
-    // Qt keeps its own list's interface as well and never deletes it: it is ours to delete.
+    // Qt's cache then maps the list to this one and leaves its own in place when the list goes:
+    // it is ours to delete.
     QObject::connect(list, &QObject::destroyed, [id = QAccessible::uniqueId(qt_list)] {
       if (QAccessible::accessibleInterface(id) != nullptr)
         QAccessible::deleteAccessibleInterface(id);
@@ -185,7 +186,7 @@ class DirectoryListAccessible final : public QAccessibleInterface,
     return QAccessibleActionInterface::localizedActionDescription(action);
   }
   void doAction(const QString& action) override {
-    if (action != OpenAction() || !list_->isEnabled()) return;
+    if (action != OpenAction() || list_ == nullptr || !list_->isEnabled()) return;
     // From the event loop, as Enter comes: a folder that cannot be read answers in a message box.
     QMetaObject::invokeMethod(
         list_.data(),
