@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "forms/controls.h"
+#include "forms/file_lists.h"
 #include "forms/form.h"
 
 namespace forms {
@@ -130,9 +131,91 @@ class CommandButtonAccessible final : public QAccessibleWidget {
   CommandButton* Button() const { return static_cast<CommandButton*>(object()); }
 };
 
+// Qt's own list, its lines, their selection and its events, with an action that opens the
+// highlighted folder: a screen reader otherwise has only Enter and a double click, and on a
+// desktop without a keyboard neither.
+class DirectoryListAccessible final : public QAccessibleInterface,
+                                      public QAccessibleActionInterface {
+ public:
+  static QAccessibleInterface* Around(DirectoryList* list) {
+    static bool asking_qt = false;  // Qt's own is asked for through the factories, this one too
+    if (asking_qt) return nullptr;
+    asking_qt = true;
+    QAccessibleInterface* qt_list = QAccessible::queryAccessibleInterface(list);
+    asking_qt = false;
+    if (qt_list == nullptr) return nullptr;
+    // Qt's cache then maps the list to this one and leaves its own in place when the list goes:
+    // it is ours to delete.
+    QObject::connect(list, &QObject::destroyed, [id = QAccessible::uniqueId(qt_list)] {
+      if (QAccessible::accessibleInterface(id) != nullptr)
+        QAccessible::deleteAccessibleInterface(id);
+    });
+    return new DirectoryListAccessible(list, QAccessible::uniqueId(qt_list));
+  }
+
+  bool isValid() const override { return list_ != nullptr && QtList() != nullptr; }
+  QObject* object() const override { return list_; }
+  QWindow* window() const override { return QtList()->window(); }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    return QtList()->relations(match);
+  }
+  QAccessibleInterface* focusChild() const override { return QtList()->focusChild(); }
+  QAccessibleInterface* childAt(int x, int y) const override { return QtList()->childAt(x, y); }
+  QAccessibleInterface* parent() const override { return QtList()->parent(); }
+  QAccessibleInterface* child(int index) const override { return QtList()->child(index); }
+  int childCount() const override { return QtList()->childCount(); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return QtList()->indexOfChild(child);
+  }
+  QString text(QAccessible::Text kind) const override { return QtList()->text(kind); }
+  void setText(QAccessible::Text kind, const QString& text) override {
+    QtList()->setText(kind, text);
+  }
+  QRect rect() const override { return QtList()->rect(); }
+  QAccessible::Role role() const override { return QtList()->role(); }
+  QAccessible::State state() const override { return QtList()->state(); }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return QtList()->interface_cast(type);
+  }
+
+  QStringList actionNames() const override { return {OpenAction()}; }
+  QString localizedActionDescription(const QString& action) const override {
+    if (action == OpenAction()) return QStringLiteral("Opens the highlighted folder");
+    return QAccessibleActionInterface::localizedActionDescription(action);
+  }
+  void doAction(const QString& action) override {
+    if (action != OpenAction() || list_ == nullptr || !list_->isEnabled()) return;
+    // From the event loop, as Enter comes: a folder that cannot be read answers in a message box.
+    QMetaObject::invokeMethod(
+        list_.data(),
+        [list = list_] {
+          if (list) list->OpenHighlighted();
+        },
+        Qt::QueuedConnection);
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action == OpenAction()) return {QStringLiteral("Return")};
+    return {};
+  }
+
+  static QString OpenAction() { return QStringLiteral("Open"); }
+
+ private:
+  DirectoryListAccessible(DirectoryList* list, QAccessible::Id qt_list)
+      : list_(list), qt_list_(qt_list) {}
+  QAccessibleInterface* QtList() const { return QAccessible::accessibleInterface(qt_list_); }
+
+  QPointer<DirectoryList> list_;
+  QAccessible::Id qt_list_;
+};
+
 QAccessibleInterface* FormsAccessible(const QString& /*class_name*/, QObject* object) {
   if (auto* button = qobject_cast<CommandButton*>(object))
     return new CommandButtonAccessible(button);
+  if (auto* list = qobject_cast<DirectoryList*>(object))
+    return DirectoryListAccessible::Around(list);
   if (auto* form = qobject_cast<Form*>(object)) return new FormAccessible(form);
   if (auto* box = qobject_cast<PictureBox*>(object)) return new PictureAccessible(box);
   return nullptr;

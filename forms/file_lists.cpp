@@ -205,14 +205,17 @@ void DirectoryList::SetPath(const QString& folder) {
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    // The highlighted line, which a screen reader can choose without moving the caret.
-    const QList<QListWidgetItem*> highlighted = selectedItems();
-    const QListWidgetItem* line = highlighted.isEmpty() ? currentItem() : highlighted.front();
-    if (line != nullptr) Open(line);
+    OpenHighlighted();
     event->accept();
     return;
   }
   QListWidget::keyPressEvent(event);
+}
+
+void DirectoryList::OpenHighlighted() {
+  const QList<QListWidgetItem*> highlighted = selectedItems();
+  const QListWidgetItem* line = highlighted.isEmpty() ? currentItem() : highlighted.front();
+  if (line != nullptr) Open(line);
 }
 
 void DirectoryList::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -40,7 +40,8 @@ class DriveList : public QComboBox {
 };
 
 // The directory list: the open folder's ancestors, the open folder and its subfolders. A double
-// click or Enter opens a folder; a single click only highlights it. A folder that cannot be
+// click, Enter or a screen reader's "Open" action opens a folder; a single click only highlights
+// it. A folder that cannot be
 // opened says so in a message box naming it and why, and the list stays on its open folder.
 // Names are shown on one line as ShownName writes them; Path() keeps their bytes.
 // It opens no folder of its own: its window gives it the one to start in.
@@ -54,6 +55,9 @@ class DirectoryList : public QListWidget {
   // Opens a folder and emits Change when it differs from the open one. Throws NotReady when it
   // cannot be read; the list then stays as it was.
   void SetPath(const QString& folder);
+  // Opens the highlighted folder as Enter does, which a screen reader can highlight without
+  // moving the caret; with no line highlighted, the one under the caret.
+  void OpenHighlighted();
 
  signals:
   void Change();

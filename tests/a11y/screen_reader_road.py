@@ -12,8 +12,8 @@ same road runs on any display server. Prints each failed check and exits 1 if th
 
 With --seatless, for a desktop without a seat (weston's headless one): no key is synthesised,
 since there is no keyboard to send it through and XWayland ends on a key sent there, so the folder
-is highlighted but not opened (only Enter or a double click opens one); and no window is expected
-to hold the keyboard focus, which only a seat gives.
+is opened by the folder list's "Open" action instead of Enter; and no window is expected to hold
+the keyboard focus, which only a seat gives.
 """
 
 import subprocess
@@ -211,15 +211,18 @@ def road_success(app, cards):
     if check(folders is not None, "the folder list"):
         sub = find(folders, "list item", "more")
         if check(sub is not None, "the folder 'more' is listed"):
-            # Its line highlighted, the folder opens by Enter, which a screen reader passes on.
+            # Its line highlighted, the folder opens by Enter, which a screen reader passes on,
+            # or by the list's own action where there is no keyboard.
             press(sub, "Toggle")
             check(pyatspi.STATE_SELECTED in states(sub), "the folder 'more' is highlighted")
             if seated:
                 folders.queryComponent().grabFocus()
                 pump(0.3)
                 pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, pyatspi.KEY_SYM)
-                wait_for(lambda: find(window(app, FILE_OPEN), "list item", "inside.crd"),
-                         "opening the folder lists its Cardfiles")
+            else:
+                press(folders, "Open")
+            wait_for(lambda: find(find(window(app, FILE_OPEN), "list", "Cardfiles"), "list item",
+                                  "inside.crd"), "opening the folder lists its Cardfiles")
 
 
 def road_failure(app, _):

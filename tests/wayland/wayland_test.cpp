@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, NativeWayland,
 
 // The screen reader's road of the accessibility tier, on weston: every step through AT-SPI
 // actions, with a D-Bus session and an accessibility bus of its own. The desktop has no seat, so
-// the road synthesises no key (it highlights the folder it would open by Enter) and expects no
-// window to hold the keyboard focus.
+// the road synthesises no key (it opens the folder by the folder list's action, and the file list
+// must then list that folder's Cardfiles) and expects no window to hold the keyboard focus.
 struct WaylandRoad {
   const char* name;
   WaylandSession::X x;

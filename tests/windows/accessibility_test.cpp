@@ -154,6 +154,67 @@ INSTANTIATE_TEST_SUITE_P(
         AccessibleRow{"tips_panel", Window::Tips, "Picture1", "Tips", QAccessible::Pane}),
     RowName());
 
+// A screen reader opens a folder by the folder list's "Open" action, as Enter does: the
+// highlighted line, not the caret's, and a folder that cannot be read says so.
+struct FolderActionRow {
+  const char* name;
+  Window window;
+  bool there;  // false: the folder went after it was listed
+};
+
+class FolderListAction : public AccessibleWindows,
+                         public ::testing::WithParamInterface<FolderActionRow> {};
+
+TEST_P(FolderListAction, OpensTheHighlightedFolderAsEnterDoes) {
+  const FolderActionRow& row = GetParam();
+  const std::filesystem::path inside = folder().path() / "more";
+  std::filesystem::create_directories(inside / "deeper");
+  folder().Write("more/inside.crd", CardfileBuilder().Card("Alpha", "one").Build());
+  folder().Write("here.crd", CardfileBuilder().Card("Beta", "two").Build());
+  QWidget& window = Open(row.window);
+  auto* folders = Control<forms::DirectoryList>(window, "Dir1");
+  folders->SetPath(FromPath(folder().path()));
+  const QString opened_before = folders->Path();
+  if (!row.there) std::filesystem::remove_all(inside);
+  const auto lines = folders->findItems(QStringLiteral("more"), Qt::MatchExactly);
+  ASSERT_EQ(lines.size(), 1);
+  // Highlighted as a screen reader's Toggle does, the caret left on the open folder.
+  lines.front()->setSelected(true);
+  ASSERT_NE(folders->currentItem(), lines.front());
+
+  QAccessibleActionInterface* actions = Accessible(folders)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QStringLiteral("Open")));
+  EXPECT_EQ(Accessible(folders)->role(), QAccessible::List);
+  EXPECT_EQ(Accessible(folders)->childCount(), folders->count()) << "its lines stay readable";
+  actions->doAction(QStringLiteral("Open"));
+  QCoreApplication::processEvents();
+
+  if (row.there) {
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(folders->Path(), FromPath(inside));
+    EXPECT_FALSE(folders->findItems(QStringLiteral("deeper"), Qt::MatchExactly).isEmpty());
+    if (row.window == Window::FileOpen) {
+      auto* files = Control<forms::FileList>(window, "File1");
+      EXPECT_EQ(files->Path(), FromPath(inside));
+      ASSERT_EQ(files->count(), 1);
+      EXPECT_EQ(files->item(0)->text(), QStringLiteral("inside.crd"));
+    }
+  } else {
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, FromPath(inside) + ": No such file or directory");
+    EXPECT_EQ(folders->Path(), opened_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FolderListAction,
+    ::testing::Values(FolderActionRow{"file_open", Window::FileOpen, true},
+                      FolderActionRow{"file_open_folder_gone", Window::FileOpen, false},
+                      FolderActionRow{"save_as", Window::SaveAs, true},
+                      FolderActionRow{"save_as_folder_gone", Window::SaveAs, false}),
+    RowName());
+
 TEST_F(AccessibleWindows, BackIsAButtonThatItsPressActionAndItsKeyPress) {
   PandrelImport& manager = OpenManager("cards.crd", TwoCards());
   QAccessibleActionInterface* actions =
