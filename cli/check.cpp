@@ -1,6 +1,7 @@
 #include "crd2pandrel/check.h"
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,8 @@ namespace pandrel::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kNoMemory = "not enough memory to check it";
 
 std::string Quoted(std::string_view title, const CodePage& page) {
   return "\"" + TerminalLine(title, page) + "\"";
@@ -56,8 +59,14 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
   return "loses its way at " + CardName(lost.number, lost.title, page) + ": " + reason;
 }
 
+// What --extract would write, card by card as it is decided: no plan of every card is held.
+void DecideKeptCards(const Cardfile& cardfile, const std::string& input, const CodePage& page,
+                     const std::function<void(KeptCard&)>& decided) {
+  PlanEachKeptCard(cardfile, page, std::filesystem::path(input).filename().string(), decided);
+}
+
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
-               const KeptCardfile& kept, const CodePage& page) {
+               const Cardfile& cardfile, const CodePage& page) {
   out << TerminalName(input) << ": " << FormatName(diagnosis.format) << " Cardfile, "
       << diagnosis.card_count << (diagnosis.card_count == 1 ? " card" : " cards") << '\n';
   out << "  Import: " << ImportVerdict(diagnosis, page) << '\n';
@@ -83,17 +92,14 @@ void WriteText(std::ostream& out, const std::string& input, const CardfileDiagno
       << (diagnosis.manual_questions == 1 ? " question\n" : " questions\n");
   out << "  Use: " << RoadName(diagnosis.road) << '\n';
   out << "  --extract writes:\n";
-  WriteKeptFileLines(out, kept, page, "    ");
+  DecideKeptCards(cardfile, input, page,
+                  [&](KeptCard& card) { WriteKeptFileLine(out, card, page, "    "); });
 }
 
-Json KeptJson(const KeptCardfile& kept) {
-  Json cards = Json::array();
-  for (const KeptCard& card : kept.cards) {
-    Json files = Json::array();
-    for (const KeptFile& file : card.files) files.push_back(file.name);
-    cards.push_back({{"card", card.number}, {"files", std::move(files)}});
-  }
-  return cards;
+Json KeptJson(const KeptCard& card) {
+  Json files = Json::array();
+  for (const KeptFile& file : card.files) files.push_back(file.name);
+  return {{"card", card.number}, {"files", std::move(files)}};
 }
 
 Json CardJson(std::int64_t number, std::string_view title, const CodePage& page) {
@@ -107,8 +113,9 @@ Json ProblemJson(const std::optional<CardProblem>& problem, const CodePage& page
   return json;
 }
 
+// Everything but what --extract would write, which ends the line.
 Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
-                   const KeptCardfile& kept, const CodePage& page) {
+                   const CodePage& page) {
   Json attachments = Json::array();
   for (const CardNote& note : diagnosis.attachments) {
     Json entry = CardJson(note.number, note.title, page);
@@ -138,13 +145,31 @@ Json DiagnosisJson(const std::string& input, const CardfileDiagnosis& diagnosis,
                    {"blank", std::move(blank)},
                    {"manual_questions", diagnosis.manual_questions},
                    {"road", std::string(RoadName(diagnosis.road))},
-                   {"extract", KeptJson(kept)}});
+                   {"extract", Json::array()}});
   return line;
 }
 
 std::string Line(const Json& json) {
   // File names need not be UTF-8; a stray byte must not cost the whole report.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The diagnosis's line with what --extract would write spliced into its closing list, card by
+// card as each is decided.
+std::string DiagnosisLine(const std::string& argument, const std::string& input,
+                          const CardfileDiagnosis& diagnosis, const Cardfile& cardfile,
+                          const CodePage& page) {
+  std::string line = Line(DiagnosisJson(argument, diagnosis, page));
+  constexpr std::string_view kClosing = "]}";
+  line.resize(line.size() - kClosing.size());
+  bool first = true;
+  DecideKeptCards(cardfile, input, page, [&](KeptCard& card) {
+    if (!first) line += ',';
+    first = false;
+    line += Line(KeptJson(card));
+  });
+  line += kClosing;
+  return line;
 }
 
 }  // namespace
@@ -157,22 +182,24 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     // The name people read; JSON keeps the argument as given.
     const std::string input = from_standard_input ? std::string(kStandardInputName) : argument;
     std::string refusal;
+    std::optional<Cardfile> cardfile;
     std::optional<CardfileDiagnosis> diagnosis;
-    KeptCardfile kept;
+    std::string report;
     try {
-      const Cardfile cardfile =
-          from_standard_input ? Cardfile(ReadToEnd(*standard_input, input)) : Cardfile::Load(input);
-      diagnosis = DiagnoseCardfile(cardfile);
-      kept = PlanKeptCards(cardfile, page, std::filesystem::path(input).filename().string());
+      cardfile.emplace(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
+                                           : Cardfile::Load(input));
+      diagnosis = DiagnoseCardfile(*cardfile);
       if (diagnosis->format == CardfileFormat::Dko) {
         refusal = messages::kUnicodeCardfile;
       } else if (diagnosis->format == CardfileFormat::Unknown) {
         refusal = messages::kNotACardfile;
+      } else if (json) {
+        report = DiagnosisLine(argument, input, *diagnosis, *cardfile, page);
       }
     } catch (const FileError& error) {
       refusal = error.reason();
     } catch (const std::bad_alloc&) {
-      refusal = "not enough memory to check it";
+      refusal = kNoMemory;
     }
     if (!refusal.empty() || !diagnosis->imports_automatically) exit_code = 1;
     if (!refusal.empty()) {
@@ -187,9 +214,14 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
       continue;
     }
     if (json) {
-      out << Line(DiagnosisJson(argument, *diagnosis, kept, page)) << '\n';
-    } else {
-      WriteText(out, input, *diagnosis, kept, page);
+      out << report << '\n';
+      continue;
+    }
+    try {
+      WriteText(out, input, *diagnosis, *cardfile, page);
+    } catch (const std::bad_alloc&) {
+      exit_code = 1;
+      err << "crd2pandrel: " << TerminalName(input) << ": " << kNoMemory << '\n';
     }
   }
   return exit_code;

@@ -194,8 +194,7 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
         report.cards_saved = outcome.cards_saved;
         succeeded = outcome.succeeded;
         problem = outcome.structure.problem;
-        for (const CardStructure& card : outcome.structure.cards) {
-          if (card.attachment == CardAttachment::None) continue;
+        for (const CardStructure& card : outcome.attachments) {
           report.skipped.push_back(
               {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
         }

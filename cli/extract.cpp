@@ -155,16 +155,14 @@ std::string KeepAdvice(const ConversionReport& report, const std::string& input)
   return advice + ": crd2pandrel --extract DIR " + TerminalName(input) + " keeps them whole";
 }
 
-void WriteKeptFileLines(std::ostream& out, const KeptCardfile& plan, const CodePage& page,
-                        std::string_view prefix) {
-  for (const KeptCard& card : plan.cards) {
-    if (card.files.empty()) continue;
-    out << prefix << CardName(card, page) << ": ";
-    for (std::size_t i = 0; i < card.files.size(); ++i) {
-      out << (i == 0 ? "" : ", ") << TerminalName(card.files[i].name);
-    }
-    out << '\n';
+void WriteKeptFileLine(std::ostream& out, const KeptCard& card, const CodePage& page,
+                       std::string_view prefix) {
+  if (card.files.empty()) return;
+  out << prefix << CardName(card, page) << ": ";
+  for (std::size_t i = 0; i < card.files.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << TerminalName(card.files[i].name);
   }
+  out << '\n';
 }
 
 }  // namespace pandrel::cli

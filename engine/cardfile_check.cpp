@@ -36,10 +36,17 @@ class DiscardedRecords final : public RecordStore {
 // The length scan's records held against what the structure import stores, record by record as
 // they are written, instead of keeping both imports' records: only whether each card's contents
 // came out the same is kept.
+// Where a card's text lies and what it carries: all that is kept of every card while the
+// imports are compared. The rest of a card is read again where a note or a verdict needs it.
+struct CardExtent {
+  ByteRange text;
+  CardAttachment attachment = CardAttachment::None;
+};
+
 class ContentsAgainstStructure final : public RecordStore {
  public:
   // `cards` are the cards the structure reads, in the order it stores their texts.
-  ContentsAgainstStructure(const Cardfile& cardfile, const std::vector<CardStructure>& cards)
+  ContentsAgainstStructure(const Cardfile& cardfile, const std::vector<CardExtent>& cards)
       : cardfile_(cardfile), cards_(cards), same_(cards.size(), Same::Unwritten) {}
 
   void Clear() override {
@@ -72,17 +79,17 @@ class ContentsAgainstStructure final : public RecordStore {
 
   // The record the structure import writes for the card, as far as its contents go.
   CardRecord Stored(std::size_t index) const {
-    const CardStructure& card = cards_[index];
+    const ByteRange& range = cards_[index].text;
     const std::string_view text(
-        reinterpret_cast<const char*>(cardfile_.bytes().data()) + card.text_offset,
-        static_cast<std::size_t>(card.text_length));
+        reinterpret_cast<const char*>(cardfile_.bytes().data()) + range.offset,
+        static_cast<std::size_t>(range.size));
     CardRecord record;
     record.SetContents(EncodeText(text.substr(0, format::kContentsSize)));
     return record;
   }
 
   const Cardfile& cardfile_;
-  const std::vector<CardStructure>& cards_;
+  const std::vector<CardExtent>& cards_;
   std::vector<Same> same_;
   std::int64_t records_ = 0;
 };
@@ -132,34 +139,48 @@ std::string_view RoadName(ImportRoad road) {
 
 CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   CardfileDiagnosis diagnosis;
-  const CardfileStructure structure = ReadCardfileStructure(cardfile);
-  diagnosis.format = structure.format;
-  if (structure.format != CardfileFormat::Mgc && structure.format != CardfileFormat::Rrg) {
+  const CardStructureReader reader(cardfile);
+  diagnosis.format = reader.format();
+  if (diagnosis.format != CardfileFormat::Mgc && diagnosis.format != CardfileFormat::Rrg) {
     return diagnosis;
   }
-  const CardfileLayout layout = LayoutOf(structure.format);
+  const CardfileLayout layout = LayoutOf(diagnosis.format);
   diagnosis.card_count = ReadCardCount(cardfile, layout.count_offset);
-  diagnosis.structure_problem = structure.problem;
+  // Every card up to the first that cannot be read, as the structure import reads them.
+  std::optional<CardProblem> problem =
+      reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
+  std::vector<CardExtent> cards;
+  if (!problem) {
+    cards.reserve(static_cast<std::size_t>(reader.card_count()));
+    CardStructure card;
+    for (std::int64_t number = 1; number <= reader.card_count(); ++number) {
+      if (auto unread = reader.Read(number, card)) {
+        problem = std::move(unread);
+        break;
+      }
+      cards.push_back({{card.text_offset, card.text_length}, card.attachment});
+    }
+  }
+  diagnosis.structure_problem = problem;
+  const auto card_at = [&reader](std::size_t index) {
+    CardStructure card;
+    reader.Read(static_cast<std::int64_t>(index) + 1, card);
+    return card;
+  };
   // Each list takes its room once: grown by doubling, a list of every card would for a moment
   // take half as much again.
-  const auto count = [&structure](auto&& noted) {
-    return static_cast<std::size_t>(
-        std::count_if(structure.cards.begin(), structure.cards.end(), noted));
-  };
-  diagnosis.attachments.reserve(
-      count([](const CardStructure& card) { return card.attachment != CardAttachment::None; }));
-  diagnosis.cut_texts.reserve(count([](const CardStructure& card) {
-    return card.text_length > static_cast<std::int64_t>(format::kContentsSize);
-  }));
-  diagnosis.blank_texts.reserve(
-      count([](const CardStructure& card) { return card.text_length == 0; }));
-  for (const CardStructure& card : structure.cards) {
-    if (card.attachment != CardAttachment::None) diagnosis.attachments.push_back(NoteOf(card));
-    if (card.text_length > static_cast<std::int64_t>(format::kContentsSize)) {
-      diagnosis.cut_texts.push_back(NoteOf(card));
+  const auto note = [&cards, &card_at](std::vector<CardNote>& notes, auto&& noted) {
+    notes.reserve(static_cast<std::size_t>(std::count_if(cards.begin(), cards.end(), noted)));
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+      if (noted(cards[index])) notes.push_back(NoteOf(card_at(index)));
     }
-    if (card.text_length == 0) diagnosis.blank_texts.push_back(NoteOf(card));
-  }
+  };
+  note(diagnosis.attachments,
+       [](const CardExtent& card) { return card.attachment != CardAttachment::None; });
+  note(diagnosis.cut_texts, [](const CardExtent& card) {
+    return card.text.size > static_cast<std::int64_t>(format::kContentsSize);
+  });
+  note(diagnosis.blank_texts, [](const CardExtent& card) { return card.text.size == 0; });
 
   {
     DiscardedRecords records;
@@ -169,14 +190,14 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
     diagnosis.manual_questions = view.questions;
   }
 
-  if (structure.format == CardfileFormat::Rrg) {
-    diagnosis.imports_automatically = !structure.problem;
-    diagnosis.road = structure.problem ? ImportRoad::ManualImport : ImportRoad::Import;
+  if (diagnosis.format == CardfileFormat::Rrg) {
+    diagnosis.imports_automatically = !problem;
+    diagnosis.road = problem ? ImportRoad::ManualImport : ImportRoad::Import;
     return diagnosis;
   }
 
-  static const std::vector<CardStructure> kNoCards;
-  ContentsAgainstStructure scanned(cardfile, structure.problem ? kNoCards : structure.cards);
+  static const std::vector<CardExtent> kNoCards;
+  ContentsAgainstStructure scanned(cardfile, problem ? kNoCards : cards);
   bool scan_succeeded = false;
   {
     QuietView view;
@@ -188,25 +209,24 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   std::int64_t expected_offset =
       static_cast<std::int64_t>(format::kIndexOffset) +
       static_cast<std::int64_t>(format::kIndexEntrySize) * diagnosis.card_count;
-  for (const CardStructure& card : structure.cards) {
-    if (structure.problem) break;
-    if (!scanned.Agrees(card.number)) {
-      diagnosis.automatic_lost_at = LostWay(cardfile, card, expected_offset);
+  for (std::size_t index = 0; index < cards.size() && !problem; ++index) {
+    if (!scanned.Agrees(static_cast<std::int64_t>(index) + 1)) {
+      diagnosis.automatic_lost_at = LostWay(cardfile, card_at(index), expected_offset);
       break;
     }
-    expected_offset = card.text_offset + card.text_length;
+    expected_offset = cards[index].text.offset + cards[index].text.size;
   }
   if (!diagnosis.automatic_lost_at && !scan_succeeded) {
-    if (structure.problem) {
-      diagnosis.automatic_lost_at = structure.problem;
+    if (problem) {
+      diagnosis.automatic_lost_at = problem;
     } else if (scanned.RecordCount() > diagnosis.card_count) {
-      diagnosis.automatic_lost_at =
-          CardProblem{diagnosis.card_count,
-                      structure.cards.empty() ? std::string() : structure.cards.back().title,
-                      CardProblemReason::MoreTextsThanCards, diagnosis.card_count};
+      diagnosis.automatic_lost_at = CardProblem{
+          diagnosis.card_count, cards.empty() ? std::string() : card_at(cards.size() - 1).title,
+          CardProblemReason::MoreTextsThanCards, diagnosis.card_count};
     } else {
-      for (const CardStructure& card : structure.cards) {
-        if (card.attachment != CardAttachment::None || card.text_length >= 256) {
+      for (std::size_t index = 0; index < cards.size(); ++index) {
+        if (cards[index].attachment != CardAttachment::None || cards[index].text.size >= 256) {
+          const CardStructure card = card_at(index);
           diagnosis.automatic_lost_at = LostWay(cardfile, card, card.data_offset);
           break;
         }
@@ -217,7 +237,7 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   if (diagnosis.imports_automatically) {
     diagnosis.road = ImportRoad::Import;
   } else {
-    diagnosis.road = structure.problem ? ImportRoad::ManualImport : ImportRoad::Structure;
+    diagnosis.road = problem ? ImportRoad::ManualImport : ImportRoad::Structure;
   }
   return diagnosis;
 }

@@ -274,35 +274,6 @@ std::string_view AttachmentName(CardAttachment attachment) {
 
 namespace {
 
-// The header and the index's extent; a problem when there is no index to read.
-struct IndexExtent {
-  std::int64_t index = 0;
-  std::int64_t data_area = 0;  // where the index ends, by the card count
-  std::int64_t whole_entries = 0;
-};
-
-std::optional<IndexExtent> ReadHeader(const Cardfile& cardfile, CardfileStructure& structure) {
-  structure.format = IdentifyCardfile(cardfile.bytes());
-  if (structure.format != CardfileFormat::Mgc && structure.format != CardfileFormat::Rrg) {
-    structure.problem = CardProblem{0, {}, CardProblemReason::UnreadFormat};
-    return std::nullopt;
-  }
-  const CardfileLayout layout = LayoutOf(structure.format);
-  structure.card_count =
-      ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
-  const std::int64_t size = cardfile.size();
-  if (size < static_cast<std::int64_t>(layout.index_offset)) {
-    structure.problem = CardProblem{0, {}, CardProblemReason::HeaderPastEnd};
-    return std::nullopt;
-  }
-  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
-  IndexExtent extent;
-  extent.index = static_cast<std::int64_t>(layout.index_offset);
-  extent.data_area = extent.index + entry_size * structure.card_count;
-  extent.whole_entries = std::min(structure.card_count, (size - extent.index) / entry_size);
-  return extent;
-}
-
 // One card through its index entry, which must lie whole in the file.
 std::optional<CardProblem> ReadCard(const Cardfile& cardfile, CardfileFormat kind,
                                     std::int64_t index, std::int64_t data_area,
@@ -330,93 +301,101 @@ std::optional<CardProblem> ReadCard(const Cardfile& cardfile, CardfileFormat kin
 
 }  // namespace
 
+CardStructureReader::CardStructureReader(const Cardfile& cardfile) : cardfile_(cardfile) {
+  format_ = IdentifyCardfile(cardfile.bytes());
+  if (format_ != CardfileFormat::Mgc && format_ != CardfileFormat::Rrg) {
+    file_problem_ = CardProblem{0, {}, CardProblemReason::UnreadFormat};
+    return;
+  }
+  const CardfileLayout layout = LayoutOf(format_);
+  card_count_ = ReadCardCount(cardfile, layout.count_offset);  // as the title pass reads it
+  const std::int64_t size = cardfile.size();
+  if (size < static_cast<std::int64_t>(layout.index_offset)) {
+    file_problem_ = CardProblem{0, {}, CardProblemReason::HeaderPastEnd};
+    return;
+  }
+  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
+  index_ = static_cast<std::int64_t>(layout.index_offset);
+  readable_cards_ = std::min(card_count_, (size - index_) / entry_size);
+  // With a count past the file's end the entries there are still read, and the data may begin
+  // right after them.
+  data_area_ = index_ + entry_size * readable_cards_;
+}
+
+std::optional<CardProblem> CardStructureReader::MissingEntries() const {
+  if (file_problem_ || readable_cards_ == card_count_) return std::nullopt;
+  return CardProblem{readable_cards_ + 1, {}, CardProblemReason::IndexPastEnd, card_count_};
+}
+
+std::optional<CardProblem> CardStructureReader::Read(std::int64_t number,
+                                                     CardStructure& card) const {
+  card = CardStructure{};
+  card.number = number;
+  return ReadCard(cardfile_, format_, index_, data_area_, card);
+}
+
 CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
   CardfileStructure structure;
-  const auto extent = ReadHeader(cardfile, structure);
-  if (!extent) return structure;
+  const CardStructureReader reader(cardfile);
+  structure.format = reader.format();
+  structure.card_count = reader.card_count();
   // An index longer than the file is a count that is wrong, whatever the entries say.
-  if (extent->whole_entries < structure.card_count) {
-    structure.problem = CardProblem{
-        extent->whole_entries + 1, {}, CardProblemReason::IndexPastEnd, structure.card_count};
-    return structure;
-  }
-  std::int64_t claimed_end = extent->data_area;
+  structure.problem = reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
+  if (structure.problem) return structure;
+  std::int64_t claimed_end = reader.data_area();
   structure.cards.reserve(static_cast<std::size_t>(structure.card_count));
   for (std::int64_t number = 1; number <= structure.card_count; ++number) {
-    CardStructure card;
-    card.number = number;
-    if (auto problem =
-            ReadCard(cardfile, structure.format, extent->index, extent->data_area, card)) {
+    CardStructure& card = structure.cards.emplace_back();
+    if (auto problem = reader.Read(number, card)) {
+      structure.cards.pop_back();
       structure.problem = std::move(problem);
       return structure;
     }
     claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
-    structure.cards.push_back(std::move(card));
   }
   structure.unclaimed_tail = cardfile.size() - claimed_end;
   return structure;
 }
 
-EveryCardReading ReadEveryCard(const Cardfile& cardfile) {
-  EveryCardReading reading;
-  CardfileStructure& structure = reading.structure;
-  const auto extent = ReadHeader(cardfile, structure);
-  if (!extent) {
-    reading.problems.push_back(*structure.problem);
-    return reading;
-  }
-  // With a count past the file's end the entries there are still read, and the data may begin
-  // right after them.
-  const std::int64_t data_area = std::min(
-      extent->data_area,
-      extent->index + static_cast<std::int64_t>(format::kIndexEntrySize) * extent->whole_entries);
-  std::int64_t claimed_end = data_area;
-  for (std::int64_t number = 1; number <= extent->whole_entries; ++number) {
-    CardStructure card;
-    card.number = number;
-    if (auto problem = ReadCard(cardfile, structure.format, extent->index, data_area, card)) {
-      if (!structure.problem) structure.problem = problem;
-      reading.problems.push_back(std::move(*problem));
-      continue;
-    }
-    claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
-    structure.cards.push_back(std::move(card));
-  }
-  if (extent->whole_entries < structure.card_count) {
-    CardProblem missing{
-        extent->whole_entries + 1, {}, CardProblemReason::IndexPastEnd, structure.card_count};
-    if (!structure.problem) structure.problem = missing;
-    reading.problems.push_back(std::move(missing));
-  }
-  structure.unclaimed_tail = cardfile.size() - claimed_end;
-  return reading;
-}
-
-StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
-                                              const CardfileStructure& structure,
-                                              const TitlePassResult& titles,
-                                              ImportContext& context) {
-  StructureTextPassResult result;
-  const auto bytes = cardfile.bytes();
-  for (const CardStructure& card : structure.cards) {
-    const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(card.text_offset),
-                                                       static_cast<std::size_t>(card.text_length)));
-    SaveCardText(context, text, static_cast<std::int64_t>(text.size()));
-    context.events.ProgressMoved(titles.CardCount, result.TextsFound);
-    context.pulse.Pulse();
-    ++result.TextsFound;
-    context.events.TextTaken(result.TextsFound, text);
-  }
-  return result;
-}
-
 StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context) {
   StartImport(cardfile, context);
   StructureImportOutcome outcome;
-  outcome.structure = ReadCardfileStructure(cardfile);
-  outcome.titles = ImportTitles(cardfile, context, LayoutOf(outcome.structure.format));
-  if (outcome.structure.problem) return outcome;
-  outcome.texts = ImportStructuredTexts(cardfile, outcome.structure, outcome.titles, context);
+  CardfileOutline& structure = outcome.structure;
+  const CardStructureReader reader(cardfile);
+  structure.format = reader.format();
+  structure.card_count = reader.card_count();
+  structure.problem = reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
+  // Of each card only where its text lies is kept for the text pass.
+  std::vector<ByteRange> texts;
+  if (!structure.problem) {
+    texts.reserve(static_cast<std::size_t>(structure.card_count));
+    std::int64_t claimed_end = reader.data_area();
+    CardStructure card;
+    for (std::int64_t number = 1; number <= structure.card_count; ++number) {
+      if (auto problem = reader.Read(number, card)) {
+        structure.problem = std::move(problem);
+        break;
+      }
+      texts.push_back({card.text_offset, card.text_length});
+      claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
+      if (card.attachment != CardAttachment::None) outcome.attachments.push_back(std::move(card));
+    }
+    if (!structure.problem) structure.unclaimed_tail = cardfile.size() - claimed_end;
+  }
+  outcome.titles = ImportTitles(cardfile, context, LayoutOf(structure.format));
+  if (structure.problem) return outcome;
+  // Stores every card's text in index order, a blank card's empty text too, with the automatic
+  // import's events.
+  const auto bytes = cardfile.bytes();
+  for (const ByteRange& range : texts) {
+    const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(range.offset),
+                                                       static_cast<std::size_t>(range.size)));
+    SaveCardText(context, text, static_cast<std::int64_t>(text.size()));
+    context.events.ProgressMoved(outcome.titles.CardCount, outcome.texts.TextsFound);
+    context.pulse.Pulse();
+    ++outcome.texts.TextsFound;
+    context.events.TextTaken(outcome.texts.TextsFound, text);
+  }
   outcome.succeeded = true;
   outcome.cards_saved = context.cards_saved;
   return outcome;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <functional>
 
 #include "bitmaps.h"
 #include "pandrel/cardfile_format.h"
@@ -35,18 +35,60 @@ std::size_t CharacterLength(unsigned char lead) {
   return 1;  // a stray continuation byte stands alone
 }
 
+// Names, each kept once in one buffer and found again through a table of where each begins:
+// every file of 65,535 cards costs little beyond its name's bytes.
+class NameSet {
+ public:
+  // False when `name` is in the set already.
+  bool Insert(std::string_view name) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    std::uint32_t& slot = slots_[Find(name)];
+    if (slot != kEmpty) return false;
+    slot = static_cast<std::uint32_t>(names_.size());
+    names_ += static_cast<char>(name.size());  // a file name is at most 255 bytes
+    names_ += name;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  std::string_view At(std::uint32_t start) const {
+    const auto size = static_cast<unsigned char>(names_[start]);
+    return std::string_view(names_).substr(start + 1, size);
+  }
+  std::size_t Find(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = std::hash<std::string_view>{}(name)&mask;
+    while (slots_[at] != kEmpty && At(slots_[at]) != name) at = (at + 1) & mask;
+    return at;
+  }
+  void Grow() {
+    std::vector<std::uint32_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
+    old.swap(slots_);
+    for (const std::uint32_t start : old) {
+      if (start != kEmpty) slots_[Find(At(start))] = start;
+    }
+  }
+
+  std::string names_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+};
+
 // The names in one folder, compared without letter case, as the file systems of removable
 // disks do.
 class FolderNames {
  public:
   FolderNames() {
-    taken_.insert("index.json");
-    taken_.insert("index.html");
+    taken_.Insert("index.json");
+    taken_.Insert("index.html");
   }
   // `stem` + `extension`, or with " (2)", " (3)" ... before the extension when that is taken.
   std::string Claim(const std::string& stem, const std::string& extension) {
     std::string name = SafeFileName(stem + extension);
-    for (int copy = 2; !taken_.insert(Lowered(name)).second; ++copy) {
+    for (int copy = 2; !taken_.Insert(Lowered(name)); ++copy) {
       const std::string suffix = " (" + std::to_string(copy) + ")";
       name = SafeFileName(stem, 255 - std::min<std::size_t>(extension.size() + suffix.size(), 200));
       name += suffix;
@@ -57,7 +99,7 @@ class FolderNames {
   }
 
  private:
-  std::set<std::string> taken_;
+  NameSet taken_;
 };
 
 // The stem every file of a card starts with: its number with leading zeros, then its title.
@@ -308,49 +350,64 @@ std::string DescribeUnheld(const UnheldCounts& counts) {
   return text;
 }
 
-KeptCardfile PlanKeptCards(const Cardfile& cardfile, const CodePage& code_page,
-                           std::string cardfile_name) {
+KeptCardfile PlanEachKeptCard(const Cardfile& cardfile, const CodePage& code_page,
+                              std::string cardfile_name,
+                              const std::function<void(KeptCard&)>& decided) {
   KeptCardfile plan;
   plan.cardfile = std::move(cardfile_name);
   plan.code_page = code_page.number();
-  EveryCardReading reading = ReadEveryCard(cardfile);
-  plan.format = reading.structure.format;
-  if (!reading.problems.empty() && reading.problems.front().number == 0) {
-    plan.problem = messages::CardProblemReasonText(reading.problems.front());
+  const CardStructureReader reader(cardfile);
+  plan.format = reader.format();
+  if (reader.file_problem()) {
+    plan.problem = messages::CardProblemReasonText(*reader.file_problem());
     return plan;
   }
-  const std::int64_t card_count = reading.structure.card_count;
+  const std::int64_t card_count = reader.card_count();
   FolderNames names;
-  auto read = reading.structure.cards.begin();
-  auto unread = reading.problems.begin();
-  plan.cards.reserve(reading.structure.cards.size() + reading.problems.size());
-  while (read != reading.structure.cards.end() || unread != reading.problems.end()) {
-    KeptCard& card = plan.cards.emplace_back();
-    if (unread == reading.problems.end() ||
-        (read != reading.structure.cards.end() && read->number < unread->number)) {
-      card.number = read->number;
-      card.title = read->title;
-      PlanCard(cardfile, *read, card, names, card_count, code_page);
-      if (read->text_length > static_cast<std::int64_t>(format::kContentsSize)) {
-        ++plan.unheld.long_texts;
-      }
-      if (read->attachment == CardAttachment::Picture) ++plan.unheld.pictures;
-      if (read->attachment != CardAttachment::None && read->attachment != CardAttachment::Picture) {
-        ++plan.unheld.objects;
-      }
-      card.structure = std::move(*read);
-      ++read;
-    } else {
-      card.number = unread->number;
-      card.title = unread->title;
-      card.problem = messages::CardProblemReasonText(*unread);
-      if (unread->reason == CardProblemReason::IndexPastEnd) {
-        card.problem +=
-            " (cards " + std::to_string(unread->number) + " to " + std::to_string(card_count) + ")";
-      }
-      ++unread;
+  CardStructure structure;
+  for (std::int64_t number = 1; number <= reader.readable_cards(); ++number) {
+    KeptCard card;
+    card.number = number;
+    if (const auto problem = reader.Read(number, structure)) {
+      card.title = problem->title;
+      card.problem = messages::CardProblemReasonText(*problem);
+      decided(card);
+      continue;
     }
+    card.title = structure.title;
+    PlanCard(cardfile, structure, card, names, card_count, code_page);
+    if (structure.text_length > static_cast<std::int64_t>(format::kContentsSize)) {
+      ++plan.unheld.long_texts;
+    }
+    if (structure.attachment == CardAttachment::Picture) ++plan.unheld.pictures;
+    if (structure.attachment != CardAttachment::None &&
+        structure.attachment != CardAttachment::Picture) {
+      ++plan.unheld.objects;
+    }
+    card.structure = std::move(structure);
+    decided(card);
   }
+  if (const auto missing = reader.MissingEntries()) {
+    KeptCard card;
+    card.number = missing->number;
+    card.title = missing->title;
+    card.problem = messages::CardProblemReasonText(*missing) + " (cards " +
+                   std::to_string(missing->number) + " to " + std::to_string(card_count) + ")";
+    decided(card);
+  }
+  return plan;
+}
+
+KeptCardfile PlanKeptCards(const Cardfile& cardfile, const CodePage& code_page,
+                           std::string cardfile_name) {
+  std::vector<KeptCard> cards;
+  // Room taken once: grown by doubling, every card's plan would for a moment take half again.
+  const CardStructureReader reader(cardfile);
+  cards.reserve(static_cast<std::size_t>(reader.readable_cards()) + 1);
+  KeptCardfile plan =
+      PlanEachKeptCard(cardfile, code_page, std::move(cardfile_name),
+                       [&cards](KeptCard& card) { cards.push_back(std::move(card)); });
+  plan.cards = std::move(cards);
   return plan;
 }
 

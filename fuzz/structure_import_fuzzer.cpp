@@ -1,6 +1,7 @@
 // The structure import on any bytes at all, MGC and RRG alike, with what must hold after it
 // whatever the bytes were.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ImportContext context(records, view);
   const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
   PANDREL_FUZZ_CHECK(outcome.structure.problem == structure.problem);
-  PANDREL_FUZZ_CHECK(outcome.structure.cards.size() == structure.cards.size());
+  PANDREL_FUZZ_CHECK(
+      outcome.attachments.size() ==
+      static_cast<std::size_t>(std::count_if(
+          structure.cards.begin(), structure.cards.end(),
+          [](const CardStructure& card) { return card.attachment != CardAttachment::None; })));
   PANDREL_FUZZ_CHECK(outcome.titles.CardCount == structure.card_count);
   PANDREL_FUZZ_CHECK(outcome.succeeded != structure.problem.has_value());
   PANDREL_FUZZ_CHECK(outcome.cards_saved == view.records_written);

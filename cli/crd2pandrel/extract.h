@@ -22,9 +22,9 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
 // keeps them whole"; empty when nothing was cut or skipped.
 std::string KeepAdvice(const ConversionReport& report, const std::string& input);
 
-// What --extract would write for each card, one line each after `prefix`: "card 2 "Fish":
+// What --extract would write for a card, one line after `prefix`: "card 2 "Fish":
 // 002 Fish.txt, 002 Fish.png".
-void WriteKeptFileLines(std::ostream& out, const KeptCardfile& plan, const CodePage& page,
-                        std::string_view prefix);
+void WriteKeptFileLine(std::ostream& out, const KeptCard& card, const CodePage& page,
+                       std::string_view prefix);
 
 }  // namespace pandrel::cli

@@ -122,40 +122,61 @@ struct CardProblem {
   bool operator==(const CardProblem&) const = default;
 };
 
-struct CardfileStructure {
+// What the structure says of the Cardfile as a whole.
+struct CardfileOutline {
   CardfileFormat format = CardfileFormat::Unknown;
   std::int64_t card_count = 0;
-  std::vector<CardStructure> cards;  // every card up to the problem, if any
   std::optional<CardProblem> problem;
   // Bytes after the end of the data block that ends last: what no card accounts for.
   std::int64_t unclaimed_tail = 0;
 };
 
+struct CardfileStructure : CardfileOutline {
+  std::vector<CardStructure> cards;  // every card up to the problem, if any
+};
+
+// The cards read one at a time, each through its own index entry, for a caller that keeps of
+// each only what it needs. Never throws for anything the bytes hold.
+class CardStructureReader {
+ public:
+  explicit CardStructureReader(const Cardfile& cardfile);
+
+  CardfileFormat format() const { return format_; }
+  std::int64_t card_count() const { return card_count_; }
+  // Why there is no card to read at all: a problem of number 0.
+  const std::optional<CardProblem>& file_problem() const { return file_problem_; }
+  // The cards whose index entries lie whole in the file: the count, or fewer when the index
+  // runs past the end.
+  std::int64_t readable_cards() const { return readable_cards_; }
+  // The entries the count announces past the file's end, when there are any.
+  std::optional<CardProblem> MissingEntries() const;
+  // Where the index ends: no card's data lies before it.
+  std::int64_t data_area() const { return data_area_; }
+  // Card `number`, from 1 to readable_cards(); the problem when it cannot be read.
+  std::optional<CardProblem> Read(std::int64_t number, CardStructure& card) const;
+
+ private:
+  const Cardfile& cardfile_;
+  CardfileFormat format_ = CardfileFormat::Unknown;
+  std::int64_t card_count_ = 0;
+  std::optional<CardProblem> file_problem_;
+  std::int64_t index_ = 0;
+  std::int64_t data_area_ = 0;
+  std::int64_t readable_cards_ = 0;
+};
+
 // Never throws for anything the bytes hold; the first card that cannot be read is the problem.
 CardfileStructure ReadCardfileStructure(const Cardfile& cardfile);
-
-// Every card read on its own through its index entry, so that one that cannot be read costs
-// only itself: `structure.cards` holds those read, `problems` one entry for each that could not
-// be, in number order (a problem of number 0, the file's own, leaves no card to read).
-struct EveryCardReading {
-  CardfileStructure structure;
-  std::vector<CardProblem> problems;
-};
-EveryCardReading ReadEveryCard(const Cardfile& cardfile);
 
 struct StructureTextPassResult {
   std::int64_t TextsFound = 0;
 };
 
-// Stores every card's text in index order, a blank card's empty text too, with the automatic
-// import's events.
-StructureTextPassResult ImportStructuredTexts(const Cardfile& cardfile,
-                                              const CardfileStructure& structure,
-                                              const TitlePassResult& titles,
-                                              ImportContext& context);
-
 struct StructureImportOutcome {
-  CardfileStructure structure;
+  CardfileOutline structure;
+  // The cards whose picture or object the import passed over, in number order; of the others
+  // nothing is kept once their texts are stored.
+  std::vector<CardStructure> attachments;
   TitlePassResult titles;
   StructureTextPassResult texts;
   bool succeeded = false;  // false exactly when structure.problem is set; no text was stored

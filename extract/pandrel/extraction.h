@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,11 @@ struct KeptCardfile {
 // throws for anything the bytes hold.
 KeptCardfile PlanKeptCards(const Cardfile& cardfile, const CodePage& code_page,
                            std::string cardfile_name);
+// The same plan decided card by card, for a caller that need not hold every card: `decided`
+// gets each card in number order, to keep or let go; the plan returned holds no cards.
+KeptCardfile PlanEachKeptCard(const Cardfile& cardfile, const CodePage& code_page,
+                              std::string cardfile_name,
+                              const std::function<void(KeptCard&)>& decided);
 
 // The folder's name for a Cardfile: its file name without ".crd", made safe as a file name.
 std::string KeptFolderName(const std::filesystem::path& cardfile);

@@ -98,14 +98,23 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
   EXPECT_EQ(progress[11], (std::pair<std::int64_t, std::int64_t>{6, 5}));
   EXPECT_EQ(harness.view.Count(ViewEvent::Kind::Pulse), 12u);
 
-  std::vector<CardAttachment> attachments;
-  for (const auto& card : outcome.structure.cards) attachments.push_back(card.attachment);
-  EXPECT_EQ(attachments, (std::vector{CardAttachment::EmbeddedObject, CardAttachment::LinkedObject,
-                                      CardAttachment::None, CardAttachment::StaticObject,
-                                      CardAttachment::None, CardAttachment::None}));
-  EXPECT_EQ(outcome.structure.cards[0].object_class, "PBrush");
-  EXPECT_EQ(outcome.structure.cards[3].object_class, "BITMAP");
-  EXPECT_EQ(outcome.structure.cards[5].text_length, 360);
+  // Only the cards passed over are kept: the others are in the records.
+  std::vector<std::pair<std::int64_t, CardAttachment>> attachments;
+  for (const auto& card : outcome.attachments)
+    attachments.emplace_back(card.number, card.attachment);
+  EXPECT_EQ(attachments, (std::vector<std::pair<std::int64_t, CardAttachment>>{
+                             {1, CardAttachment::EmbeddedObject},
+                             {2, CardAttachment::LinkedObject},
+                             {4, CardAttachment::StaticObject}}));
+  ASSERT_EQ(outcome.attachments.size(), 3u);
+  EXPECT_EQ(outcome.attachments[0].object_class, "PBrush");
+  EXPECT_EQ(outcome.attachments[2].object_class, "BITMAP");
+  const CardfileStructure structure = ReadCardfileStructure(FromText(EveryKindOfCard()));
+  ASSERT_EQ(structure.cards.size(), 6u);
+  EXPECT_EQ(structure.cards[2].attachment, CardAttachment::None);
+  EXPECT_EQ(structure.cards[4].attachment, CardAttachment::None);
+  EXPECT_EQ(structure.cards[5].attachment, CardAttachment::None);
+  EXPECT_EQ(structure.cards[5].text_length, 360);
   EXPECT_EQ(outcome.structure.unclaimed_tail, 0);
 }
 
@@ -127,8 +136,10 @@ TEST(StructureImport, MgcCardfileWithPicturesAndLongTextsIsReadWhereTheAutomatic
                                    CompleteRecord("Long", std::string(256, '|')) +
                                    CompleteRecord("Empty", "") +
                                    CompleteRecord("Map", EncodeText("Route")));
-  EXPECT_EQ(outcome.structure.cards[0].attachment, CardAttachment::Picture);
-  EXPECT_EQ(outcome.structure.cards[0].attachment_size, 8 + 5);
+  ASSERT_EQ(outcome.attachments.size(), 2u);
+  EXPECT_EQ(outcome.attachments[0].number, 1);
+  EXPECT_EQ(outcome.attachments[0].attachment, CardAttachment::Picture);
+  EXPECT_EQ(outcome.attachments[0].attachment_size, 8 + 5);
 }
 
 // Every presentation an embedded object can end with is passed over by its own sizes.

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <set>
 
@@ -516,6 +518,63 @@ INSTANTIATE_TEST_SUITE_P(
                       PackageNameRow{"OnlyDotsTakesTheFilesPath", "..", "PACKAGE.TMP"},
                       PackageNameRow{"TheIndexName", "index.html", "001 index.html"}),
     RowName());
+
+// Hundreds of cards packaging one name in every letter case, and a package named as an earlier
+// card's text file: every name the folder takes is another without letter case, the first card
+// keeps the name itself, and the plan decided card by card is the plan held whole.
+TEST(FolderNames, StayUniqueWithoutLetterCaseAcrossHundredsOfCards) {
+  constexpr int kCards = 300;
+  CardfileBuilder builder;
+  builder.ObjectFormat(kCards + 1);
+  for (int number = 1; number <= kCards; ++number) {
+    std::string label = "same.txt";
+    for (std::size_t bit = 0; bit < label.size(); ++bit) {
+      if ((number >> bit) & 1) label[bit] = static_cast<char>(std::toupper(label[bit]));
+    }
+    builder.Card(ObjectCard(
+        "Card", "text",
+        Object(ObjectKind::Embedded, "Package", Package(label, "contents"), std::nullopt)));
+  }
+  builder.Card(ObjectCard(
+      "Last", "text",
+      Object(ObjectKind::Embedded, "Package", Package("001 CARD.TXT", "late"), std::nullopt)));
+  const std::string bytes = builder.Build();
+  const Cardfile cardfile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  const CodePage page = *CodePage::Named("1252");
+  const KeptCardfile plan = PlanKeptCards(cardfile, page, "cards.crd");
+  ASSERT_EQ(plan.cards.size(), static_cast<std::size_t>(kCards + 1));
+
+  std::set<std::string> lowered = {"index.html", "index.json"};
+  for (const KeptCard& card : plan.cards) {
+    ASSERT_EQ(card.files.size(), 2u) << card.number;
+    for (const KeptFile& file : card.files) {
+      std::string name = file.name;
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      EXPECT_TRUE(lowered.insert(name).second) << file.name << " taken twice";
+    }
+  }
+  EXPECT_EQ(plan.cards[0].files[1].name, "Same.txt");
+  EXPECT_EQ(plan.cards[1].files[1].name, "002 sAme.txt");
+  EXPECT_EQ(plan.cards[299].files[1].name, "300 saME.Txt");
+  EXPECT_EQ(plan.cards[300].files[1].name, "301 001 CARD.TXT");
+
+  std::vector<std::vector<std::string>> decided;
+  const KeptCardfile outline =
+      PlanEachKeptCard(cardfile, page, "cards.crd", [&decided](KeptCard& card) {
+        std::vector<std::string> names;
+        for (const KeptFile& file : card.files) names.push_back(file.name);
+        decided.push_back(std::move(names));
+      });
+  EXPECT_TRUE(outline.cards.empty());
+  EXPECT_EQ(outline.unheld.objects, plan.unheld.objects);
+  ASSERT_EQ(decided.size(), plan.cards.size());
+  for (std::size_t index = 0; index < decided.size(); ++index) {
+    std::vector<std::string> held;
+    for (const KeptFile& file : plan.cards[index].files) held.push_back(file.name);
+    EXPECT_EQ(decided[index], held) << "card " << index + 1;
+  }
+}
 
 struct TitleRow {
   std::string name;
