@@ -229,6 +229,15 @@ bool CommandButton::IsCovered() const {
 void CommandButton::CoverChanged() {
   if (IsCovered() == covered_) return;
   covered_ = !covered_;
+  if (covered_) {
+    uncovered_focus_ = focusPolicy();
+    // A focus it held would stay behind the cover, where Space still presses it; the window's
+    // focus counts too, which comes back whenever the window is activated again.
+    if (window()->focusWidget() == this) focusNextChild();
+    setFocusPolicy(Qt::NoFocus);
+  } else {
+    setFocusPolicy(uncovered_focus_);
+  }
   QAccessible::State changed;
   changed.offscreen = true;
   QAccessibleStateChangeEvent event(this, changed);

@@ -262,7 +262,6 @@ void PandrelImport::BuildControls() {
   PicLogo = Named(new forms::PictureBox(this), "PicLogo");
   PicLogo->SetPicture(Logo());
   forms::PlaceTwips(PicLogo, 4980, 3060, 1155, 375);
-  manual_button_->CoverChanged();
 
   Picture4 = Named(new forms::PictureBox(this), "Picture4");
   forms::PlaceTwips(Picture4, 300, 3600, 2775, 255);
@@ -317,6 +316,8 @@ void PandrelImport::BuildControls() {
   setTabOrder(cmdManImport, cmdSave);
   setTabOrder(cmdSave, cmdCancel);
   setTabOrder(cmdCancel, txtFileContents);
+  // Once in the order: Qt leaves a button that takes no focus, as a covered one, out of it.
+  manual_button_->CoverChanged();
   cmdImport->setFocus();
 
   connect(cmdImport, &QPushButton::clicked, this, [this] { ImportClick(); });

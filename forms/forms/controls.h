@@ -58,8 +58,10 @@ class Label : public QLabel {
   bool elided_ = false;
 };
 
-// A command button that a control stacked above it may cover whole, as a picture box may: a
-// screen reader is told it is out of sight then, though it keeps its place in the focus order.
+// A command button that a control stacked above it may cover whole, as a picture box may. Covered,
+// it takes no focus, so that neither Tab nor the Space that follows reaches a button nobody sees,
+// and a screen reader is told it is out of sight; it keeps its place in the focus order for when
+// it is uncovered.
 class CommandButton : public QPushButton {
   Q_OBJECT
 
@@ -72,6 +74,7 @@ class CommandButton : public QPushButton {
 
  private:
   bool covered_ = false;
+  Qt::FocusPolicy uncovered_focus_ = Qt::StrongFocus;
 };
 
 enum class PictureBorder { None, FixedSingle };

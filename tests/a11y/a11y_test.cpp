@@ -127,8 +127,8 @@ TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
   ASSERT_TRUE(x().WaitForWindow(kManagerTitle)) << ReadLog(log());
   x().Key("space");  // Import has the focus
   std::this_thread::sleep_for(3s);
-  // The titles, Manual Import under the logo, Save as; it blinks, and Space on it saves.
-  x().Key("Tab");
+  // The titles, then Save as (Tab passes Manual Import by under the logo); it blinks, and
+  // Space on it saves.
   x().Key("Tab");
   x().Key("Tab");
   std::this_thread::sleep_for(1200ms);  // a blink or two with the focus on it

@@ -126,8 +126,9 @@ TEST_P(TitleBar, IsTheOneItsWindowIsDesignedWith) {
   EXPECT_TRUE(program.Running()) << ReadFile(log);
 }
 
-// Import has the focus when the import manager opens; after a good import Tab, Tab, Tab reach
-// Save as, and after a failed one Enter answers the message box, and the tips open.
+// Import has the focus when the import manager opens; after a good import Tab, Tab reach Save as
+// past Manual Import under the logo, and after a failed one Enter answers the message box, and
+// the tips open.
 INSTANTIATE_TEST_SUITE_P(
     Windows, TitleBar,
     ::testing::Values(
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         TitleBarCase{"save_as",
                      "addresses.crd",
-                     {{"space"}, {"Tab", "Tab", "Tab", "space"}},
+                     {{"space"}, {"Tab", "Tab", "space"}},
                      "Save As",
                      true,
                      false},

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyleOption>
+#include <algorithm>
 
 #include "table_rows.h"
 #include "windows_fixture.h"
@@ -255,8 +256,8 @@ TEST_F(AccessibleWindows, BackComesByAltBOrAltLeftAndByNoKeyAlone) {
   }
 }
 
-// Under the logo "Manual Import" keeps its place in the focus order, but a screen reader must not
-// offer a button nobody sees; it shows once a failed import uncovers it.
+// A screen reader must not offer a button nobody sees: under the logo "Manual Import" is out of
+// sight; it shows once a failed import uncovers it.
 TEST_F(AccessibleWindows, ManualImportIsOutOfSightWhileTheLogoCoversIt) {
   PandrelImport& manager = OpenManager("cards.crd", LongCard());
   QAccessibleInterface* manual = Accessible(Control<QWidget>(manager, "cmdManImport"));
@@ -355,18 +356,62 @@ TEST_F(AccessibleWindows, TheFocusStaysOnABlinkingSaveAsAndItsKeysOpenSaveAs) {
 TEST_F(AccessibleWindows, ABlinkingSaveAsStaysInTheTabOrder) {
   PandrelImport& manager = Imported();
   auto* save = Control<QPushButton>(manager, "cmdSave");
-  auto* manual = Control<QPushButton>(manager, "cmdManImport");
+  auto* titles = Control<QListWidget>(manager, "List1");
   bool blanked_seen = false;
   bool shown_seen = false;
   for (int tick = 0; tick < 40 && !(blanked_seen && shown_seen); ++tick) {
-    manual->setFocus();
+    titles->setFocus();
     QTest::qWait(1);
     const bool blanked = manager.SaveAsBlanked();
     (blanked ? blanked_seen : shown_seen) = true;
-    QTest::keyClick(manual, Qt::Key_Tab);
+    QTest::keyClick(titles, Qt::Key_Tab);
     ASSERT_EQ(manager.focusWidget(), save) << (blanked ? "blanked" : "shown");
   }
   EXPECT_TRUE(blanked_seen && shown_seen) << "the blink went both ways";
+}
+
+// Under the logo "Manual Import" is out of the user's reach: Tab passes it by, and the Space
+// that would have pressed it starts no import. Uncovered after a failed import, Tab reaches it;
+// covered again after the manual import, it is passed by again.
+TEST_F(AccessibleWindows, TabNeverLandsOnACoveredButtonNorSpaceStartsAnUnseenImport) {
+  PandrelImport& manager = OpenManager("cards.crd", LongCard());
+  auto* import = Control<QPushButton>(manager, "cmdImport");
+  auto* titles = Control<QListWidget>(manager, "List1");
+  auto* manual = Control<QPushButton>(manager, "cmdManImport");
+  // The focus at every Tab, twice round the window, starting on Import.
+  const auto tab_stops = [&] {
+    std::vector<QWidget*> stops;
+    import->setFocus();
+    for (int tab = 0; tab < 12; ++tab) {
+      QTest::keyClick(manager.focusWidget(), Qt::Key_Tab);
+      stops.push_back(manager.focusWidget());
+    }
+    return stops;
+  };
+  const auto reaches = [](const std::vector<QWidget*>& stops, const QWidget* control) {
+    return std::find(stops.begin(), stops.end(), control) != stops.end();
+  };
+
+  EXPECT_FALSE(reaches(tab_stops(), manual)) << "covered before any import";
+  // Where Manual Import stood in the order, Space presses what Tab reached instead.
+  titles->setFocus();
+  QTest::keyClick(titles, Qt::Key_Tab);
+  EXPECT_NE(manager.focusWidget(), manual);
+  QTest::keyClick(manager.focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(titles->count(), 0) << "an import ran";
+  EXPECT_FALSE(std::filesystem::exists(Scratch())) << "an import ran";
+  EXPECT_TRUE(boxes_.shown().empty());
+
+  Click(manager, "cmdImport");  // fails: Manual Import is uncovered
+  ASSERT_TRUE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
+  EXPECT_TRUE(reaches(tab_stops(), manual)) << "uncovered after the failure";
+
+  Click(manager, "cmdCancel");
+  manual->setFocus();
+  Click(manager, "cmdManImport");  // covered again by the logo
+  ASSERT_FALSE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
+  EXPECT_NE(manager.focusWidget(), manual);
+  EXPECT_FALSE(reaches(tab_stops(), manual)) << "covered after the manual import";
 }
 
 // Enter presses the focused button, as Space does; with the focus elsewhere it presses nothing,

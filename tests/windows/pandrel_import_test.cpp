@@ -53,24 +53,35 @@ TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
   EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_EQ(std::filesystem::current_path(), folder().path());
   EXPECT_EQ(manager.focusWidget(), Control<QPushButton>(manager, "cmdImport"));
-  // The focus order: Import, the titles, Manual Import (under the logo), Save as, Cancel, the
-  // texts.
-  QWidget* order[] = {Control<QPushButton>(manager, "cmdImport"),
-                      Control<QListWidget>(manager, "List1"),
-                      Control<QPushButton>(manager, "cmdManImport"),
-                      Control<QPushButton>(manager, "cmdSave"),
-                      Control<QPushButton>(manager, "cmdCancel"),
-                      Control<QPlainTextEdit>(manager, "txtFileContents")};
-  const auto next_tab_stop = [](QWidget* widget) {
-    do widget = widget->nextInFocusChain();
-    while ((widget->focusPolicy() & Qt::TabFocus) == 0);
-    return widget;
+  // The focus order: Import, the titles, Manual Import, Save as, Cancel, the texts; Manual
+  // Import only where the logo does not cover it.
+  const auto expect_tab_order = [](const std::vector<QWidget*>& order) {
+    const auto next_tab_stop = [](QWidget* widget) {
+      do widget = widget->nextInFocusChain();
+      while ((widget->focusPolicy() & Qt::TabFocus) == 0);
+      return widget;
+    };
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      EXPECT_EQ(next_tab_stop(order[i])->objectName(), order[i + 1]->objectName())
+          << order[i]->objectName().toStdString();
+    }
   };
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-    EXPECT_EQ(next_tab_stop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
-  }
+  QWidget* import = Control<QPushButton>(manager, "cmdImport");
+  QWidget* titles = Control<QListWidget>(manager, "List1");
+  QWidget* manual = Control<QPushButton>(manager, "cmdManImport");
+  QWidget* save = Control<QPushButton>(manager, "cmdSave");
+  QWidget* cancel = Control<QPushButton>(manager, "cmdCancel");
+  QWidget* texts = Control<QPlainTextEdit>(manager, "txtFileContents");
+  expect_tab_order({import, titles, save, cancel, texts});
   manager.UpdateProgress(2, 1);
   EXPECT_EQ(Control<forms::PictureBox>(manager, "PicProgress")->WidthTwips(), 1388);
+
+  // A failed import uncovers Manual Import.
+  folder().Write("long.crd", LongCard());
+  program().SetImportPath(FromPath(folder().path() / "long.crd"));
+  Click(manager, "cmdImport");
+  ASSERT_TRUE(Control<forms::PictureBox>(manager, "PicLogo")->isHidden());
+  expect_tab_order({import, titles, manual, save, cancel, texts});
 }
 
 TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
