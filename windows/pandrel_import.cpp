@@ -1,10 +1,7 @@
 #include "windows/pandrel_import.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -12,6 +9,7 @@
 
 #include "forms/accessibility.h"
 #include "forms/message_box.h"
+#include "forms/paced_painting.h"
 #include "forms/twips.h"
 #include "forms/uniform_lines.h"
 #include "pandrel/card_record.h"
@@ -36,9 +34,6 @@ const QColor kGrey(192, 192, 192);
 // bar's grey, where the designed light yellow stood 1.1:1 and a part-filled bar read as full. Its
 // caption is black, 5:1 on it; navy would stand 3.9:1.
 const QColor kProgressFill(128, 128, 0);
-// While the pulses run, the window is painted 40 times a second: smooth enough (30 are the least a
-// moving picture needs), and each frame's painting is time the pulses lose.
-constexpr qint64 kFrameMs = 25;
 
 const forms::FormDesign kDesign{.caption = QStringLiteral("Pandrel Import Manager"),
                                 .left = 1935,
@@ -62,104 +57,6 @@ QString Number(std::int64_t value) {
 }
 
 }  // namespace
-
-// A list lays its lines out anew, all of them, after every title added: with thousands of titles
-// that costs more than the pulse that follows. While the pulses pace the window's paints, the
-// layout waits for the frame that shows it. And a list repaints every line in view after each
-// layout, which costs most of a frame's painting, though titles only come at the end: the lines
-// in view are repainted only where new ones come into view.
-class TitleList final : public QListWidget {
- public:
-  explicit TitleList(QWidget* parent) : QListWidget(parent) {
-    // Cleared lines are gone from the layout too: a new import's titles are new lines again.
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { laid_out_rows_ = 0; });
-    connect(model(), &QAbstractItemModel::rowsRemoved, this,
-            [this] { laid_out_rows_ = std::min(laid_out_rows_, count()); });
-  }
-  // The model is a child that QWidget's destructor deletes after this part of the object is
-  // gone, and it clears itself on the way: its signals must no longer reach these members.
-  ~TitleList() override { model()->disconnect(this); }
-  TitleList(const TitleList&) = delete;
-  TitleList& operator=(const TitleList&) = delete;
-
-  void doItemsLayout() override {
-    if (layout_waits_) {
-      layout_due_ = true;
-      return;
-    }
-    QListWidget::doItemsLayout();
-  }
-
-  void paintEvent(QPaintEvent* event) override {
-    // The lines are painted from their layout, which each new line clears: a paint that comes
-    // while the layout waits (the window exposed) lays them out first.
-    executeDelayedItemsLayout();  // a layout the list has yet to ask for is due from here
-    if (layout_due_) {
-      const bool waits = layout_waits_;
-      LayOutNow();
-      layout_waits_ = waits;
-    }
-    QListWidget::paintEvent(event);
-  }
-
-  void WaitWithLayout() { layout_waits_ = true; }
-  void LayOutNow() {
-    layout_waits_ = false;
-    if (!layout_due_) return;
-    layout_due_ = false;
-    QWidget* lines = viewport();
-    const QSize size = lines->size();
-    const int first_new = laid_out_rows_;
-    const bool only_added = count() >= laid_out_rows_ && lines->updatesEnabled();
-    if (only_added) lines->setAttribute(Qt::WA_UpdatesDisabled, true);
-    QListWidget::doItemsLayout();
-    laid_out_rows_ = count();
-    laid_out_width_ = LineWidth();
-    laid_out_bottom_ = count() == 0 ? 0 : visualItemRect(item(count() - 1)).bottom();
-    if (!only_added) return;
-    lines->setAttribute(Qt::WA_UpdatesDisabled, false);
-    if (lines->size() != size) {
-      lines->update();  // a scroll bar came or went
-      return;
-    }
-    for (int row = first_new; row < count(); ++row) {
-      const QRect line = visualItemRect(item(row));
-      if (!line.intersects(lines->rect())) break;
-      lines->update(line);
-    }
-  }
-  // A layout takes all lines in, and with thousands of them costs more than the frame's painting.
-  // A frame needs none while it would change nothing in sight: the new lines come below those in
-  // view, no title is wider, and the slider is at its shortest at the top, where more lines leave
-  // it. The lines are laid out once their layout shows (LayOutNow).
-  void LayOutForFrame() {
-    if (layout_due_ && LayoutShowsNothingNew()) return;  // and goes on waiting
-    LayOutNow();
-  }
-
- private:
-  bool LayoutShowsNothingNew() {
-    if (laid_out_rows_ == 0 || count() < laid_out_rows_ || !viewport()->updatesEnabled()) {
-      return false;
-    }
-    const auto* bar = qobject_cast<const forms::ScrollBar*>(verticalScrollBar());
-    if (bar == nullptr || !bar->isVisible() || !bar->ShortestAtStart()) return false;
-    // Each new line clears the list's own layout, so the last one's place is kept here.
-    return LineWidth() == laid_out_width_ && laid_out_bottom_ + 1 >= viewport()->height();
-  }
-  int LineWidth() {
-    if (count() == 0) return 0;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    return itemDelegate()->sizeHint(option, model()->index(0, 0)).width();
-  }
-
-  bool layout_waits_ = false;
-  bool layout_due_ = false;
-  int laid_out_rows_ = 0;    // the rows the last layout in LayOutNow took in
-  int laid_out_width_ = 0;   // the width of their lines
-  int laid_out_bottom_ = 0;  // and the bottom edge of the last one, in the viewport
-};
 
 // "Save as" blinks by its painting alone. Hidden, it would leave the focus chain: Qt would move
 // the focus on to Cancel, and the Space meant to save would throw the import away. While it has
@@ -218,13 +115,12 @@ void PandrelImport::BuildControls() {
   Label2->SetCaption(QStringLiteral("Back"));
   forms::PlaceTwips(Label2, 240, 3300, 615, 255);
 
-  title_list_ = new TitleList(this);
-  List1 = Named(static_cast<QListWidget*>(title_list_), "List1");
+  List1 = Named(new forms::PacedList(this), "List1");
   List1->setSortingEnabled(false);
   new forms::UniformLines(List1);  // thousands of titles, all alike
   forms::PlaceTwips(List1, 240, 480, 2115, 2400);
 
-  txtFileContents = Named(new QPlainTextEdit(this), "txtFileContents");
+  txtFileContents = Named(new forms::PacedTextBox(this), "txtFileContents");
   txtFileContents->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Lines break between words only. Where a word is wider than the box, Qt's fallback of breaking
   // it anywhere takes time by the square of the word's length, and a Cardfile can hold a run of
@@ -281,6 +177,9 @@ void PandrelImport::BuildControls() {
   lblYellow->SetBackground(kProgressFill);
   lblYellow->SetForeground(Qt::black);
   forms::PlaceTwips(lblYellow, 0, 0, 2700, 255);
+
+  // The record display first: a frame shows the list's layout after the display's.
+  pacing_ = new forms::PaintPacing(*this, {txtFileContents, List1});
 
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(500);
@@ -387,16 +286,7 @@ void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text)
                                 ? pandrel::messages::ManualRecordBlock(record_number, text)
                                 : pandrel::messages::AutomaticRecordBlock(record_number, text);
   collected_blocks_ += block;
-  // The box holds each record's block as it comes, but lays it out only for a frame's painting:
-  // its layout's news waits for LayOutDisplay. The document's own setPlainText spares the
-  // box's, which selects and reformats the whole text once more.
-  QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
-  {
-    const QSignalBlocker quiet(layout);
-    txtFileContents->document()->setPlainText(
-        forms::DisplayText(FromCardfileText(block, program_.code_page)));
-  }
-  display_layout_stale_ = true;
+  txtFileContents->ShowLater(forms::DisplayText(FromCardfileText(block, program_.code_page)));
 }
 
 void PandrelImport::ShowAllBlocks(std::string& collected) {
@@ -406,59 +296,16 @@ void PandrelImport::ShowAllBlocks(std::string& collected) {
 }
 
 void PandrelImport::Pulse() {
-  // A pulse comes every millisecond, and painting this window costs about one: while the pulses
-  // run, the window's requests to paint are held back (event) and it is painted and flushed to the
-  // screen in the pulse a frame falls due in, with every change since the last one, within that
-  // pulse's millisecond rather than before it. Timers tick in every pulse.
-  pacing_paints_ = true;
-  if (last_frame_.isValid() && !last_frame_.hasExpired(kFrameMs)) {
-    title_list_->WaitWithLayout();
-    program_.Pulse();
-    return;
-  }
-  program_.Pulse([this] {
-    last_frame_.start();
-    LayOutDisplay();
-    title_list_->LayOutForFrame();
-    PaintNow();
-    title_list_->WaitWithLayout();
-  });
+  // Timers tick in every pulse; the window paints in the pulse a frame falls due in.
+  program_.Pulse(pacing_->Pulse());
 }
 
-bool PandrelImport::event(QEvent* event) {
-  if (pacing_paints_ && event->type() == QEvent::UpdateRequest) {
-    // Qt asks once and waits for the paint; the next frame's PaintNow answers it.
-    return true;
-  }
-  return forms::Form::event(event);
-}
-
-// Paints every part of the window that changed and flushes it to the screen.
-void PandrelImport::PaintNow() {
-  QEvent request(QEvent::UpdateRequest);
-  forms::Form::event(&request);
-}
-
-// Tells the record display what the blocks shown since the last frame did to its layout, so that
-// it sets its scroll bar and repaints with the next frame.
-void PandrelImport::LayOutDisplay() {
-  if (!display_layout_stale_) return;
-  display_layout_stale_ = false;
-  QAbstractTextDocumentLayout* layout = txtFileContents->document()->documentLayout();
-  emit layout->documentSizeChanged(layout->documentSize());
-  // The layout's own request to repaint was among the news held back.
-  txtFileContents->viewport()->update();
+bool PandrelImport::PacesPaints() const {
+  return pacing_->Paces();
 }
 
 void PandrelImport::PaintAsAlways() {
-  LayOutDisplay();
-  title_list_->LayOutNow();
-  if (!pacing_paints_) return;
-  pacing_paints_ = false;
-  last_frame_.invalidate();
-  // A request held back in the last frame is not asked again: the event loop paints what is
-  // left as soon as it runs, behind a message box or after the handler.
-  QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  pacing_->End();
 }
 
 pandrel::Answer PandrelImport::JudgeRun(const pandrel::DoubtfulRun& run) {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
@@ -11,6 +8,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "forms/paced_painting.h"
 #include "pandrel/import_events.h"
 
 namespace pandrel {
@@ -20,7 +18,6 @@ struct ImportContext;
 namespace windows {
 
 class Program;
-class TitleList;
 class BlinkingButton;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
@@ -46,7 +43,7 @@ class PandrelImport final : public forms::Form,
   void UpdateProgress(std::int64_t TRecords, std::int64_t CurrentRec);
 
   // While the pulses run, the window paints once a frame; otherwise on every change.
-  bool PacesPaints() const { return pacing_paints_; }
+  bool PacesPaints() const;
 
   // Whether the blink has "Save as" out of sight at this moment.
   bool SaveAsBlanked() const;
@@ -55,7 +52,6 @@ class PandrelImport final : public forms::Form,
   void OnUnload() override;
   // The window has no control box: the user cannot close it from its title bar.
   void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void TitleListed(std::string_view title) override;
@@ -82,10 +78,8 @@ class PandrelImport final : public forms::Form,
   // Ends the pulses' pacing of repaints (Pulse): the window paints on every change again, as
   // it must behind a message box and once the import is over.
   void PaintAsAlways();
-  void PaintNow();
   // The completion's record display: every block the import collected, given up afterwards.
   void ShowAllBlocks(std::string& collected);
-  void LayOutDisplay();
   void ShowProgressWidth(int twips);
   void SetProgressCaption(const QString& caption);
   // The news of the import for a screen reader (forms::Announce).
@@ -95,8 +89,8 @@ class PandrelImport final : public forms::Form,
   // The controls, by the names the program knows them by.
   forms::Label* lblTitle;
   forms::Label* Label1;
-  QListWidget* List1;
-  QPlainTextEdit* txtFileContents;
+  forms::PacedList* List1;
+  forms::PacedTextBox* txtFileContents;
   forms::PictureBox* Picture2;
   forms::Label* Label2;
   QPushButton* cmdImport;
@@ -113,12 +107,9 @@ class PandrelImport final : public forms::Form,
   QTimer* Timer1;
 
   Program& program_;
-  TitleList* title_list_;                // List1
   BlinkingButton* save_button_;          // cmdSave
   forms::CommandButton* manual_button_;  // cmdManImport
-  QElapsedTimer last_frame_;             // when a pulse last painted the window
-  bool pacing_paints_ = false;
-  bool display_layout_stale_ = false;
+  forms::PaintPacing* pacing_;
   // The blocks of the running import, for the completion's record display; the manual import's
   // blocks are laid out in their own way.
   bool manual_blocks_ = false;
