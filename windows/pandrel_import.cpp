@@ -4,7 +4,6 @@
 #include <QShortcut>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <optional>
 
 #include "forms/accessibility.h"
@@ -12,13 +11,11 @@
 #include "forms/paced_painting.h"
 #include "forms/twips.h"
 #include "forms/uniform_lines.h"
-#include "pandrel/card_record.h"
-#include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
-#include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
+#include "windows/import_view.h"
 #include "windows/program.h"
 #include "windows/window_controls.h"
 
@@ -95,13 +92,18 @@ int ProgressWidth(std::int64_t total, std::int64_t current) {
   return static_cast<int>(std::clamp(rounded, 0.0, kMax));
 }
 
-PandrelImport::PandrelImport(Program& program) : forms::Form(kDesign), program_(program) {
+PandrelImport::PandrelImport(Program& program)
+    : forms::Form(kDesign),
+      program_(program),
+      import_view_(std::make_unique<ImportView>(*this, program)) {
   setObjectName(QStringLiteral("pandrelImport"));
   setWindowIcon(ImportManagerIcon());
   BuildControls();
   forms::FitCaptions(*this);
   Load();
 }
+
+PandrelImport::~PandrelImport() = default;
 
 void PandrelImport::BuildControls() {
   setFont(forms::BoldSansSerif());
@@ -266,33 +268,22 @@ void PandrelImport::Announce(const QString& news) {
   forms::Announce(*this, news);
 }
 
-void PandrelImport::ProgressMoved(std::int64_t total, std::int64_t current) {
-  UpdateProgress(total, current);
+void PandrelImport::ShowTitle(const QString& title) {
+  List1->addItem(title);
 }
 
-void PandrelImport::TitleListed(std::string_view title) {
-  List1->addItem(forms::DisplayText(FromCardfileText(title, program_.code_page)));
+void PandrelImport::ShowRecordWritten(const QString& caption) {
+  SetProgressCaption(caption);
+  lblYellow->SetCaption(caption);
 }
 
-void PandrelImport::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
-  const QString text = FromCardfileText(
-      pandrel::messages::ProgressCaption(part, record_number).view(), program_.code_page);
-  SetProgressCaption(text);
-  lblYellow->SetCaption(text);
+void PandrelImport::ShowRecordBlock(const QString& block) {
+  // The box holds each record's block as it comes, but lays it out only for a frame's painting.
+  txtFileContents->ShowLater(block);
 }
 
-void PandrelImport::TextTaken(std::int64_t record_number, std::string_view text) {
-  const std::string block = manual_blocks_
-                                ? pandrel::messages::ManualRecordBlock(record_number, text)
-                                : pandrel::messages::AutomaticRecordBlock(record_number, text);
-  collected_blocks_ += block;
-  txtFileContents->ShowLater(forms::DisplayText(FromCardfileText(block, program_.code_page)));
-}
-
-void PandrelImport::ShowAllBlocks(std::string& collected) {
-  const QString text = RecordDisplayText(collected, program_.code_page);
-  std::string().swap(collected);  // megabytes that are not needed twice
-  txtFileContents->setPlainText(text);
+void PandrelImport::ShowRecordDisplay(const QString& blocks) {
+  txtFileContents->setPlainText(blocks);
 }
 
 void PandrelImport::Pulse() {
@@ -306,40 +297,6 @@ bool PandrelImport::PacesPaints() const {
 
 void PandrelImport::PaintAsAlways() {
   pacing_->End();
-}
-
-pandrel::Answer PandrelImport::JudgeRun(const pandrel::DoubtfulRun& run) {
-  PaintAsAlways();  // the run asked about is on screen behind the question
-  const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion(run);
-  const int answer = forms::MsgBox(FromCardfileText(question.text, program_.code_page),
-                                   forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
-                                   FromCardfileText(question.title, program_.code_page));
-  if (answer == forms::msgbox::kYes) return pandrel::Answer::Yes;
-  if (answer == forms::msgbox::kNo) return pandrel::Answer::No;
-  return pandrel::Answer::Cancel;
-}
-
-bool PandrelImport::RunImport(const std::function<void(pandrel::ImportContext&)>& import) {
-  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
-  pandrel::ImportContext context(scratch, *this);
-  std::string().swap(collected_blocks_);
-  std::optional<QString> stopped;  // why the import stopped
-  try {
-    import(context);
-    // Even an import that did not succeed leaves what it read, titles and all.
-    scratch.Flush();
-  } catch (const pandrel::FileError& error) {
-    stopped = FileErrorText(error);
-  } catch (const std::bad_alloc&) {
-    stopped = QStringLiteral("There is not enough memory for this Cardfile.");
-  } catch (const std::exception& error) {
-    stopped = QString::fromStdString(error.what());
-  }
-  PaintAsAlways();
-  if (!stopped) return true;
-  std::string().swap(collected_blocks_);
-  ShowImportError(*stopped);
-  return false;
 }
 
 void PandrelImport::ShowImportError(const QString& reason) {
@@ -362,34 +319,12 @@ void PandrelImport::ImportClick() {
   txtFileContents->clear();
   List1->clear();
 
-  bool succeeded = false;
-  std::int64_t cards_saved = 0;
-  std::string failure(pandrel::messages::kLongRecord);
-  manual_blocks_ = false;
-  const bool ran = RunImport([&](pandrel::ImportContext& context) {
-    // Read once, for its format and its import.
-    const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
-    // The object format has no length scan of its own: its cards are read by their structure.
-    if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
-      const pandrel::StructureImportOutcome outcome =
-          pandrel::RunStructureImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-      if (outcome.structure.problem) {
-        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
-                  std::string(pandrel::messages::kUseManualImport);
-      }
-    } else {
-      const pandrel::AutomaticImportOutcome outcome =
-          pandrel::RunAutomaticImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-    }
-  });
-  if (!ran) return;
+  const std::optional<ImportEnd> end = import_view_->RunAutomaticImport();
+  if (!end) return;
+  const bool succeeded = end->succeeded;
+  const std::int64_t cards_saved = end->cards_saved;
 
   const QString name = program_.SelectedFileName();
-  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
@@ -398,8 +333,7 @@ void PandrelImport::ImportClick() {
   } else {
     lblImportFile->SetCaption(name);
     SetProgressCaption(QString());
-    // The card a structure import could not read is named by its title, from the Cardfile.
-    forms::MsgBox(FromCardfileText(failure, program_.code_page), forms::msgbox::kInformation,
+    forms::MsgBox(end->failure, forms::msgbox::kInformation,
                   FromProgramText(pandrel::messages::kLongRecordTitle));
     cmdCancel->setEnabled(true);
     cmdCancel->setFocus();
@@ -431,15 +365,10 @@ void PandrelImport::ManualImportClick() {
   lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
   Announce(lblImportFile->Caption());
 
-  std::int64_t cards_saved = 0;
-  manual_blocks_ = true;
-  const bool ran = RunImport([&](pandrel::ImportContext& context) {
-    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
-                      .cards_saved;
-  });
-  if (!ran) return;
+  const std::optional<ImportEnd> end = import_view_->RunManualImport();
+  if (!end) return;
+  const std::int64_t cards_saved = end->cards_saved;
 
-  ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(program_.SelectedFileName() + QStringLiteral(" Imported"));
   SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.EndPulse();

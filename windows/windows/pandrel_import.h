@@ -3,38 +3,33 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
-#include <string>
+#include <memory>
 
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/paced_painting.h"
-#include "pandrel/import_events.h"
-
-namespace pandrel {
-struct ImportContext;
-}  // namespace pandrel
 
 namespace windows {
 
 class Program;
 class BlinkingButton;
+class ImportView;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
 // the share of 2775, rounded half to even, held in 16 bits. Without a total the bar is empty,
 // or full once something is done.
 int ProgressWidth(std::int64_t total, std::int64_t current);
 
-// pandrelImport, the import manager: runs both imports, shows titles, record blocks and
-// progress, and leads on to Save As or back to the file selection.
-class PandrelImport final : public forms::Form,
-                            public pandrel::ImportEvents,
-                            public pandrel::RunJudge,
-                            public pandrel::ImportPulse {
+// pandrelImport, the import manager: starts both imports, shows titles, record blocks and
+// progress as its import view tells it, and leads on to Save As or back to the file selection.
+class PandrelImport final : public forms::Form {
   Q_OBJECT
 
  public:
   explicit PandrelImport(Program& program);
+  ~PandrelImport() override;
+  PandrelImport(const PandrelImport&) = delete;
+  PandrelImport& operator=(const PandrelImport&) = delete;
 
   // Forgets the import shown, as Cancel, Back and a save all do: nothing counted, listed or
   // displayed, nothing to save, both imports to be had. The scratch file is the caller's.
@@ -48,19 +43,28 @@ class PandrelImport final : public forms::Form,
   // Whether the blink has "Save as" out of sight at this moment.
   bool SaveAsBlanked() const;
 
+  // What the import view shows of a running import, in plain text.
+  void ShowTitle(const QString& title);
+  // The caption of the record just written.
+  void ShowRecordWritten(const QString& caption);
+  // The block of the record just taken, laid out with the next frame.
+  void ShowRecordBlock(const QString& block);
+  // Every block of the import, once it is over.
+  void ShowRecordDisplay(const QString& blocks);
+  // One busy pulse: the other windows' turn, and this one's frame where one is due.
+  void Pulse();
+  // Ends the pulses' pacing of repaints: the window paints on every change again, as it must
+  // behind a message box and once the import is over.
+  void PaintAsAlways();
+  // The import stopped for `reason`: nothing of it may be saved.
+  void ShowImportError(const QString& reason);
+
  protected:
   void OnUnload() override;
   // The window has no control box: the user cannot close it from its title bar.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void TitleListed(std::string_view title) override;
-  void RecordWritten(pandrel::RecordPart part, std::int64_t record_number) override;
-  void TextTaken(std::int64_t record_number, std::string_view text) override;
-  void ProgressMoved(std::int64_t total, std::int64_t current) override;
-  void Pulse() override;
-  pandrel::Answer JudgeRun(const pandrel::DoubtfulRun& run) override;
-
   void BuildControls();
   void Load();
   void ImportClick();
@@ -69,17 +73,9 @@ class PandrelImport final : public forms::Form,
   void BackClick();
   void SaveAsClick();
   void Blink();
-  // Runs an import on the scratch file; false when it stopped, which it has shown.
-  bool RunImport(const std::function<void(pandrel::ImportContext&)>& import);
-  void ShowImportError(const QString& reason);
   // Cancel and Back throw the import away; a scratch file they could not delete is named with
   // the reason, one that was not there needs no word.
   void RemoveScratchFile();
-  // Ends the pulses' pacing of repaints (Pulse): the window paints on every change again, as
-  // it must behind a message box and once the import is over.
-  void PaintAsAlways();
-  // The completion's record display: every block the import collected, given up afterwards.
-  void ShowAllBlocks(std::string& collected);
   void ShowProgressWidth(int twips);
   void SetProgressCaption(const QString& caption);
   // The news of the import for a screen reader (forms::Announce).
@@ -110,10 +106,7 @@ class PandrelImport final : public forms::Form,
   BlinkingButton* save_button_;          // cmdSave
   forms::CommandButton* manual_button_;  // cmdManImport
   forms::PaintPacing* pacing_;
-  // The blocks of the running import, for the completion's record display; the manual import's
-  // blocks are laid out in their own way.
-  bool manual_blocks_ = false;
-  std::string collected_blocks_;
+  std::unique_ptr<ImportView> import_view_;
 };
 
 }  // namespace windows

@@ -1,0 +1,131 @@
+#include "windows/import_view.h"
+
+#include <new>
+
+#include "forms/controls.h"
+#include "forms/message_box.h"
+#include "pandrel/card_record.h"
+#include "pandrel/cardfile_structure.h"
+#include "pandrel/file_error.h"
+#include "pandrel/import_passes.h"
+#include "pandrel/messages.h"
+#include "windows/cardfile_text.h"
+#include "windows/pandrel_import.h"
+#include "windows/program.h"
+
+namespace windows {
+
+ImportView::ImportView(PandrelImport& window, Program& program)
+    : window_(window), program_(program) {}
+
+QString ImportView::FromCardfile(std::string_view text) const {
+  return FromCardfileText(text, program_.code_page);
+}
+
+std::optional<ImportEnd> ImportView::RunAutomaticImport() {
+  bool succeeded = false;
+  std::int64_t cards_saved = 0;
+  std::string failure(pandrel::messages::kLongRecord);
+  manual_blocks_ = false;
+  const bool ran = Run([&](pandrel::ImportContext& context) {
+    // Read once, for its format and its import.
+    const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
+    // The object format has no length scan of its own: its cards are read by their structure.
+    if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
+      const pandrel::StructureImportOutcome outcome =
+          pandrel::RunStructureImport(cardfile, context);
+      succeeded = outcome.succeeded;
+      cards_saved = outcome.cards_saved;
+      if (outcome.structure.problem) {
+        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
+                  std::string(pandrel::messages::kUseManualImport);
+      }
+    } else {
+      const pandrel::AutomaticImportOutcome outcome =
+          pandrel::RunAutomaticImport(cardfile, context);
+      succeeded = outcome.succeeded;
+      cards_saved = outcome.cards_saved;
+    }
+  });
+  if (!ran) return std::nullopt;
+  // The card a structure import could not read is named by its title, from the Cardfile.
+  return ImportEnd{
+      .succeeded = succeeded, .cards_saved = cards_saved, .failure = FromCardfile(failure)};
+}
+
+std::optional<ImportEnd> ImportView::RunManualImport() {
+  std::int64_t cards_saved = 0;
+  manual_blocks_ = true;
+  const bool ran = Run([&](pandrel::ImportContext& context) {
+    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
+                      .cards_saved;
+  });
+  if (!ran) return std::nullopt;
+  return ImportEnd{.succeeded = true, .cards_saved = cards_saved, .failure = {}};
+}
+
+bool ImportView::Run(const std::function<void(pandrel::ImportContext&)>& import) {
+  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
+  pandrel::ImportContext context(scratch, *this);
+  std::string().swap(collected_blocks_);
+  std::optional<QString> stopped;  // why the import stopped
+  try {
+    import(context);
+    // Even an import that did not succeed leaves what it read, titles and all.
+    scratch.Flush();
+  } catch (const pandrel::FileError& error) {
+    stopped = FileErrorText(error);
+  } catch (const std::bad_alloc&) {
+    stopped = QStringLiteral("There is not enough memory for this Cardfile.");
+  } catch (const std::exception& error) {
+    stopped = QString::fromStdString(error.what());
+  }
+  window_.PaintAsAlways();
+  if (stopped) {
+    std::string().swap(collected_blocks_);
+    window_.ShowImportError(*stopped);
+    return false;
+  }
+  const QString blocks = RecordDisplayText(collected_blocks_, program_.code_page);
+  std::string().swap(collected_blocks_);  // megabytes that are not needed twice
+  window_.ShowRecordDisplay(blocks);
+  return true;
+}
+
+void ImportView::TitleListed(std::string_view title) {
+  window_.ShowTitle(forms::DisplayText(FromCardfile(title)));
+}
+
+void ImportView::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
+  window_.ShowRecordWritten(
+      FromCardfile(pandrel::messages::ProgressCaption(part, record_number).view()));
+}
+
+void ImportView::TextTaken(std::int64_t record_number, std::string_view text) {
+  const std::string block = manual_blocks_
+                                ? pandrel::messages::ManualRecordBlock(record_number, text)
+                                : pandrel::messages::AutomaticRecordBlock(record_number, text);
+  collected_blocks_ += block;
+  window_.ShowRecordBlock(forms::DisplayText(FromCardfile(block)));
+}
+
+void ImportView::ProgressMoved(std::int64_t total, std::int64_t current) {
+  window_.UpdateProgress(total, current);
+}
+
+void ImportView::Pulse() {
+  window_.Pulse();
+}
+
+pandrel::Answer ImportView::JudgeRun(const pandrel::DoubtfulRun& run) {
+  window_.PaintAsAlways();  // the run asked about is on screen behind the question
+  const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion(run);
+  const int answer = forms::MsgBox(FromCardfile(question.text),
+                                   forms::msgbox::kYesNoCancel + forms::msgbox::kQuestion,
+                                   FromCardfile(question.title));
+  if (answer == forms::msgbox::kYes) return pandrel::Answer::Yes;
+  if (answer == forms::msgbox::kNo) return pandrel::Answer::No;
+  return pandrel::Answer::Cancel;
+}
+
+}  // namespace windows
