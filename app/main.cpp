@@ -138,24 +138,12 @@ int RunWindows(int argc, char** argv, const StartOptions& options, int& ending_s
   });
 
   windows::Program program;
-  program.code_page = options.code_page;
+  program.DecodeTextsIn(options.code_page);
   // An ending that cannot wait for a blocked event loop still removes the scratch file of the
   // import manager loaded last, and the private folder made for it.
   QObject::connect(&program, &windows::Program::FormLoaded, &program, [&program, &session_end] {
-    if (!program.import_session) return;
-    const std::filesystem::path& scratch = program.import_session->ScratchPath();
-    std::vector<std::filesystem::path> paths{scratch};
-    const pandrel::WorkingDirectoryTable& table = program.working_directories;
-    const std::filesystem::path folder = scratch.parent_path();
-    const auto is_folder = [&folder](const std::filesystem::path& other) {
-      std::error_code unknown;
-      return other == folder || std::filesystem::equivalent(other, folder, unknown);
-    };
-    if (!is_folder(table.fallback) &&
-        std::none_of(table.candidates.begin(), table.candidates.end(), is_folder)) {
-      paths.push_back(folder);
-    }
-    session_end.LeaveNothingAt(std::move(paths));
+    if (program.CurrentImportSession() == nullptr) return;
+    session_end.LeaveNothingAt(program.ScratchPaths());
   });
   program.ShowFileSelection();
   if (!options.cardfile.isEmpty()) {

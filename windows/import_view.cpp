@@ -19,7 +19,7 @@ ImportView::ImportView(PandrelImport& window, Program& program)
     : window_(window), program_(program) {}
 
 QString ImportView::FromCardfile(std::string_view text) const {
-  return FromCardfileText(text, program_.code_page);
+  return FromCardfileText(text, program_.TextCodePage());
 }
 
 std::optional<ImportEnd> ImportView::RunAutomaticImport() {
@@ -65,7 +65,7 @@ std::optional<ImportEnd> ImportView::RunManualImport() {
 }
 
 bool ImportView::Run(const std::function<void(pandrel::ImportContext&)>& import) {
-  pandrel::ScratchRecordFile scratch = program_.import_session->Scratch();
+  pandrel::ScratchRecordFile scratch = program_.CurrentImportSession()->Scratch();
   pandrel::ImportContext context(scratch, *this);
   std::string().swap(collected_blocks_);
   std::optional<QString> stopped;  // why the import stopped
@@ -86,7 +86,7 @@ bool ImportView::Run(const std::function<void(pandrel::ImportContext&)>& import)
     window_.ShowImportError(*stopped);
     return false;
   }
-  const QString blocks = RecordDisplayText(collected_blocks_, program_.code_page);
+  const QString blocks = RecordDisplayText(collected_blocks_, program_.TextCodePage());
   std::string().swap(collected_blocks_);  // megabytes that are not needed twice
   window_.ShowRecordDisplay(blocks);
   return true;

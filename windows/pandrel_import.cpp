@@ -231,14 +231,14 @@ void PandrelImport::BuildControls() {
 
 void PandrelImport::Load() {
   cmdSave->setEnabled(false);
-  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.ImportFileName());
   ShowProgressWidth(0);
-  program_.import_session.emplace(program_.working_directories);
+  program_.BeginImportSession();
 }
 
 void PandrelImport::OnUnload() {
   try {
-    program_.import_session->Clear();
+    program_.CurrentImportSession()->Clear();
   } catch (const pandrel::FileError&) {
     // A scratch file that cannot be deleted is left for the next import to report.
   }
@@ -309,12 +309,12 @@ void PandrelImport::ShowImportError(const QString& reason) {
   forms::MsgBox(text, forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
   ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
-  Announce(program_.SelectedFileName() + QStringLiteral(" was not imported."));
+  Announce(program_.ImportFileName() + QStringLiteral(" was not imported."));
 }
 
 void PandrelImport::ImportClick() {
   cmdCancel->setEnabled(false);
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.ImportFileName());
   Announce(lblImportFile->Caption());
   txtFileContents->clear();
   List1->clear();
@@ -324,7 +324,7 @@ void PandrelImport::ImportClick() {
   const bool succeeded = end->succeeded;
   const std::int64_t cards_saved = end->cards_saved;
 
-  const QString name = program_.SelectedFileName();
+  const QString name = program_.ImportFileName();
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
   SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   if (succeeded) {
@@ -362,14 +362,14 @@ void PandrelImport::ManualImportClick() {
   cmdCancel->setEnabled(false);
   txtFileContents->clear();
   List1->clear();
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.ImportFileName());
   Announce(lblImportFile->Caption());
 
   const std::optional<ImportEnd> end = import_view_->RunManualImport();
   if (!end) return;
   const std::int64_t cards_saved = end->cards_saved;
 
-  lblImportFile->SetCaption(program_.SelectedFileName() + QStringLiteral(" Imported"));
+  lblImportFile->SetCaption(program_.ImportFileName() + QStringLiteral(" Imported"));
   SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
   program_.EndPulse();
   cmdSave->setEnabled(true);
@@ -395,7 +395,7 @@ void PandrelImport::ForgetImport() {
   List1->clear();
   cmdSave->setEnabled(false);
   cmdManImport->setEnabled(true);
-  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.SelectedFileName());
+  lblImportFile->SetCaption(QStringLiteral("File to Import: ") + program_.ImportFileName());
   Announce(QString());
 }
 
@@ -413,7 +413,7 @@ void PandrelImport::BackClick() {
 
 void PandrelImport::RemoveScratchFile() {
   try {
-    program_.import_session->Discard();
+    program_.CurrentImportSession()->Discard();
   } catch (const pandrel::FileError& error) {
     forms::MsgBox(FileErrorText(error), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel Import"));

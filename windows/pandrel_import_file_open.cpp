@@ -77,10 +77,6 @@ void PandrelImportFileOpen::OpenCardfile(const QString& path) {
   Select(folder, name);
 }
 
-QString PandrelImportFileOpen::SelectedFileName() const {
-  return forms::ShownName(File1->FileName());
-}
-
 void PandrelImportFileOpen::SelectClick() {
   Select(Dir1->Path(), File1->FileName());
 }

@@ -74,8 +74,8 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
   setTabOrder(Drive1, txtFileDelete);
   setTabOrder(txtFileDelete, cmdOkay);
 
-  // The lists start at the current directory, where the scratch file lies.
-  StartListsAt(*Drive1, *Dir1, forms::CurrentFolder());
+  // The lists start where the scratch file lies.
+  StartListsAt(*Drive1, *Dir1, program_.SaveAsFolder());
   Dir1->setFocus();
 
   connect(Drive1, &forms::DriveList::Change, this, [this] { MoveToChosenDrive(*Drive1, *Dir1); });
@@ -88,14 +88,15 @@ PandrelImportFileSave::PandrelImportFileSave(Program& program)
 void PandrelImportFileSave::OkayClick() {
   const QString target = forms::JoinPath(Dir1->Path(), txtFileDelete->text());
   try {
-    if (!program_.import_session) throw pandrel::FileError(ToPath(target), "nothing imported");
-    program_.import_session->MoveTo(ToPath(target));
+    const pandrel::ImportSession* session = program_.CurrentImportSession();
+    if (session == nullptr) throw pandrel::FileError(ToPath(target), "nothing imported");
+    session->MoveTo(ToPath(target));
   } catch (const pandrel::FileError& error) {
     forms::MsgBox(WhyNotSaved(target, error), forms::msgbox::kInformation,
                   QStringLiteral("Pandrel"));
     return;
   }
-  OfferToKeepWholeCards(program_.ImportPath(), target, program_.code_page);
+  OfferToKeepWholeCards(program_.ImportPath(), target, program_.TextCodePage());
   program_.ImportSaved();
   Unload();
 }

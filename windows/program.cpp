@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <type_traits>
@@ -44,7 +45,7 @@ void BelongTo(QWidget& window, QWidget* owner) {
 }  // namespace
 
 Program::Program(pandrel::WorkingDirectoryTable working_directory_table)
-    : working_directories(std::move(working_directory_table)),
+    : working_directories_(std::move(working_directory_table)),
       pandrelImportFileOpen(
           Loader<PandrelImportFileOpen>(this, [this] { return new PandrelImportFileOpen(*this); })),
       pandrelImport(Loader<PandrelImport>(this, [this] { return new PandrelImport(*this); })),
@@ -61,13 +62,46 @@ Program::Program(pandrel::WorkingDirectoryTable working_directory_table)
 
 Program::~Program() = default;
 
-QString Program::SelectedFileName() const {
-  const PandrelImportFileOpen* file_open = pandrelImportFileOpen.Get();
-  return file_open != nullptr ? file_open->SelectedFileName() : QString();
-}
-
 std::filesystem::path Program::ImportFilePath() const {
   return ToPath(import_path_);
+}
+
+QString Program::ImportFileName() const {
+  return forms::ShownName(FromPath(ImportFilePath().filename()));
+}
+
+const pandrel::ImportSession& Program::BeginImportSession() {
+  return import_session_.emplace(working_directories_);
+}
+
+const pandrel::ImportSession* Program::CurrentImportSession() const {
+  return import_session_ ? &*import_session_ : nullptr;
+}
+
+QString Program::SaveAsFolder() const {
+  if (import_session_) {
+    const std::filesystem::path folder = import_session_->ScratchPath().parent_path();
+    if (!folder.empty()) return FromPath(folder);
+  }
+  // No folder could be told when the session began: the bare name lies in the current one.
+  return forms::CurrentFolder();
+}
+
+std::vector<std::filesystem::path> Program::ScratchPaths() const {
+  if (!import_session_) return {};
+  const std::filesystem::path& scratch = import_session_->ScratchPath();
+  std::vector<std::filesystem::path> paths{scratch};
+  const std::filesystem::path folder = scratch.parent_path();
+  const auto is_folder = [&folder](const std::filesystem::path& other) {
+    std::error_code unknown;
+    return other == folder || std::filesystem::equivalent(other, folder, unknown);
+  };
+  if (!is_folder(working_directories_.fallback) &&
+      std::none_of(working_directories_.candidates.begin(), working_directories_.candidates.end(),
+                   is_folder)) {
+    paths.push_back(folder);
+  }
+  return paths;
 }
 
 void Program::ShowFileSelection() {

@@ -13,8 +13,8 @@ namespace pandrel {
 // working-directory rule chose, so a later change of directory cannot lead it astray.
 class ImportSession {
  public:
-  // Applies the working-directory rule. The current directory changes with it, because the
-  // file lists of the selection window and of Save As start there: where the scratch file lies.
+  // Applies the working-directory rule, which makes the scratch file's folder the current
+  // directory too. Nothing here depends on the current directory afterwards.
   explicit ImportSession(const WorkingDirectoryTable& table);
 
   const std::filesystem::path& ScratchPath() const noexcept { return scratch_path_; }

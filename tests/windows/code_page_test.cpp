@@ -35,7 +35,7 @@ TEST_P(CyrillicCardfileInTheWindows, ShowsCyrillicAndSavesTheBytes) {
   environment.Set("LC_ALL", GetParam().locale);
   StartProgram();
   if (GetParam().code_page != nullptr) {
-    program().code_page = *pandrel::CodePage::Named(GetParam().code_page);
+    program().DecodeTextsIn(*pandrel::CodePage::Named(GetParam().code_page));
   }
   const auto& cards = CyrillicCards();
   PandrelImport& manager = OpenManager("contacts.crd", CyrillicCardfile());

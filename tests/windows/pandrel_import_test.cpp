@@ -84,6 +84,26 @@ TEST_F(WindowsTest, LoadShowsTheFileAndEmptiesTheBar) {
   expect_tab_order({import, titles, manual, save, cancel, texts});
 }
 
+// The file imported is the one Select chose: a selection the hidden file list makes afterwards
+// changes neither what is imported nor the name the captions give it.
+TEST_F(WindowsTest, TheCaptionsNameTheFileSelectChoseWhateverTheListSelectsSince) {
+  folder().Write("other.crd", CardfileBuilder().Card("Other", "six").Build());
+  PandrelImport& manager = OpenManager("cards.crd", TwoCards());
+  auto* files = Control<forms::FileList>(FileOpen(), "File1");
+  const auto other = files->findItems(QStringLiteral("other.crd"), Qt::MatchExactly);
+  ASSERT_EQ(other.size(), 1);
+  files->setCurrentItem(other.front());
+  ASSERT_EQ(files->FileName(), "other.crd");
+
+  Click(manager, "cmdImport");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(), "cards.crd Imported");
+  ASSERT_EQ(Control<QListWidget>(manager, "List1")->count(), 2);
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->item(0)->text(), "Alpha");
+  Click(manager, "cmdCancel");
+  EXPECT_EQ(Control<forms::Label>(manager, "lblImportFile")->Caption(),
+            "File to Import: cards.crd");
+}
+
 TEST_F(WindowsTest, SuccessfulImportShowsEveryBlockAndBlinksSaveAs) {
   PandrelImport& manager = OpenManager("cards.crd", TwoCards());
   Click(manager, "cmdImport");

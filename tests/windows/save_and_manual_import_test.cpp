@@ -83,6 +83,8 @@ TEST_F(WindowsTest, ImportCancelAndSaveKeepToTheScratchFileTheLoadChose) {
   Click(manager, "cmdSave");
   PandrelImportFileSave* save = program().Loaded<PandrelImportFileSave>();
   ASSERT_NE(save, nullptr);
+  EXPECT_EQ(Control<forms::DirectoryList>(save, "Dir1")->Path(), FromPath(folder().path()))
+      << "Save As starts where the scratch file lies, not in the current directory";
   Control<forms::DirectoryList>(save, "Dir1")->SetPath(FromPath(folder().path()));
   Control<QLineEdit>(save, "txtFileDelete")->setText("one.pandrel");
   Click(save, "cmdOkay");

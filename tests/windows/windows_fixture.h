@@ -65,7 +65,7 @@ class WindowsTest : public ::testing::Test {
   WindowsTest() : previous_directory_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder_.path());
     StartProgram();
-    program_->code_page = Windows1252();
+    program_->DecodeTextsIn(Windows1252());
   }
 
   // A program as the environment starts it now, its locale's code page included.

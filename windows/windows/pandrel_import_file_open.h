@@ -20,8 +20,6 @@ class PandrelImportFileOpen final : public forms::Form {
   // Chooses the drive, folder and file of `path` and presses Select, as the user would: the
   // program started with a Cardfile to open.
   void OpenCardfile(const QString& path);
-  // The name, without folder, of the file chosen in the list.
-  QString SelectedFileName() const;
 
  private:
   forms::DirectoryList* Dir1;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "forms/form.h"
 #include "pandrel/code_page.h"
@@ -34,21 +35,29 @@ class Program : public QObject {
                        pandrel::PlatformWorkingDirectoryTable());
   ~Program() override;
 
-  // What the Cardfile's texts are decoded in for the screen: the user's locale's, or the one the
-  // command line names.
-  pandrel::CodePage code_page = pandrel::CodePage::OfUserLocale();
-  // Where the import manager's load puts the current directory.
-  const pandrel::WorkingDirectoryTable working_directories;
-  // The scratch file of the import manager loaded last: each load begins a new session. It
-  // outlives the manager's unload, so that a Save As left open fails as for any missing file.
-  std::optional<pandrel::ImportSession> import_session;
+  // What the Cardfile's texts are decoded in for the screen: the user's locale's, unless the
+  // command line names another.
+  void DecodeTextsIn(const pandrel::CodePage& code_page) { code_page_ = code_page; }
+  const pandrel::CodePage& TextCodePage() const { return code_page_; }
 
   // The full path of the chosen Cardfile, as the file selection's Select sets it.
   void SetImportPath(const QString& path) { import_path_ = path; }
   const QString& ImportPath() const { return import_path_; }
   std::filesystem::path ImportFilePath() const;
-  // The name, without folder, of the file selected in the file selection window, as shown.
-  QString SelectedFileName() const;
+  // The name of the chosen Cardfile, without folder, as the windows show it.
+  QString ImportFileName() const;
+
+  // A new scratch file for the import manager's load: the working-directory rule chooses its
+  // folder. The session outlives the manager's unload, so that a Save As left open fails as for
+  // any missing file.
+  const pandrel::ImportSession& BeginImportSession();
+  // The session the import manager began last; none before its first load.
+  const pandrel::ImportSession* CurrentImportSession() const;
+  // Where Save As starts: the folder of the scratch file, wherever the current directory is now.
+  QString SaveAsFolder() const;
+  // What an ending that cannot wait for the windows must remove: the scratch file, and the folder
+  // it lies in where that folder was made for it (none of the working-directory rule's own).
+  std::vector<std::filesystem::path> ScratchPaths() const;
 
   // The file selection, loaded if need be, as it was left.
   void ShowFileSelection();
@@ -77,6 +86,9 @@ class Program : public QObject {
   void FormLoaded(forms::Form* form);
 
  private:
+  pandrel::CodePage code_page_ = pandrel::CodePage::OfUserLocale();
+  const pandrel::WorkingDirectoryTable working_directories_;
+  std::optional<pandrel::ImportSession> import_session_;
   QString import_path_;
 
   forms::FormSlot<PandrelImportFileOpen> pandrelImportFileOpen;
