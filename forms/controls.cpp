@@ -244,6 +244,17 @@ void CommandButton::CoverChanged() {
   QAccessible::updateAccessibility(&event);
 }
 
+void BlinkingButton::paintEvent(QPaintEvent* event) {
+  if (Blanked()) return;  // the window's face shows through
+  QPushButton::paintEvent(event);
+}
+
+void BlinkingButton::SetBlanked(bool blanked) {
+  if (blanked == blanked_) return;
+  blanked_ = blanked;
+  update();
+}
+
 PictureBox::PictureBox(QWidget* parent, PictureBorder border) : QFrame(parent) {
   if (border == PictureBorder::FixedSingle) {
     setFrameStyle(QFrame::Box | QFrame::Plain);

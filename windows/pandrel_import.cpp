@@ -55,34 +55,6 @@ QString Number(std::int64_t value) {
 
 }  // namespace
 
-// "Save as" blinks by its painting alone. Hidden, it would leave the focus chain: Qt would move
-// the focus on to Cancel, and the Space meant to save would throw the import away. While it has
-// the focus it stays drawn, and a screen reader finds it where it is all the time.
-class BlinkingButton final : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
-  void Blink() { SetBlanked(!blanked_); }
-  void StopBlinking() { SetBlanked(false); }
-  // Whether the blink has it out of sight now.
-  bool Blanked() const { return blanked_ && !hasFocus(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    if (Blanked()) return;  // the window's face shows through
-    QPushButton::paintEvent(event);
-  }
-
- private:
-  void SetBlanked(bool blanked) {
-    if (blanked == blanked_) return;
-    blanked_ = blanked;
-    update();
-  }
-
-  bool blanked_ = false;
-};
-
 int ProgressWidth(std::int64_t total, std::int64_t current) {
   if (total <= 0) return current > 0 ? kFullProgressWidth : 0;
   const double width = static_cast<double>(current) / static_cast<double>(total) *
@@ -149,11 +121,10 @@ void PandrelImport::BuildControls() {
   forms::PlaceTwips(cmdImport, 1080, 3060, 1095, 375);
   cmdCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
   forms::PlaceTwips(cmdCancel, 2400, 3060, 1095, 375);
-  save_button_ = new BlinkingButton(QStringLiteral("Save as"), this);
-  cmdSave = Named(static_cast<QPushButton*>(save_button_), "cmdSave");
+  cmdSave = Named(new forms::BlinkingButton(QStringLiteral("Save as"), this), "cmdSave");
   forms::PlaceTwips(cmdSave, 3720, 3060, 1095, 375);
-  manual_button_ = new forms::CommandButton(QStringLiteral("Manual Import"), this);
-  cmdManImport = Named(static_cast<QPushButton*>(manual_button_), "cmdManImport");
+  cmdManImport =
+      Named(new forms::CommandButton(QStringLiteral("Manual Import"), this), "cmdManImport");
   forms::PlaceTwips(cmdManImport, 4980, 3060, 1155, 375);
 
   // Created after the button, so it stacks above it and takes the clicks on that place.
@@ -218,7 +189,7 @@ void PandrelImport::BuildControls() {
   setTabOrder(cmdSave, cmdCancel);
   setTabOrder(cmdCancel, txtFileContents);
   // Once in the order: Qt leaves a button that takes no focus, as a covered one, out of it.
-  manual_button_->CoverChanged();
+  cmdManImport->CoverChanged();
   cmdImport->setFocus();
 
   connect(cmdImport, &QPushButton::clicked, this, [this] { ImportClick(); });
@@ -303,7 +274,7 @@ void PandrelImport::ShowImportError(const QString& reason) {
   const QString text = QStringLiteral("The import stopped.\r") + reason;
   // Whatever the scratch file holds now is part of an import at most: it must not be saved.
   Timer1->stop();
-  save_button_->StopBlinking();
+  cmdSave->StopBlinking();
   cmdSave->setVisible(true);
   cmdSave->setEnabled(false);
   forms::MsgBox(text, forms::msgbox::kInformation, QStringLiteral("Pandrel Import"));
@@ -339,7 +310,7 @@ void PandrelImport::ImportClick() {
     cmdCancel->setFocus();
     cmdManImport->setVisible(true);
     PicLogo->setVisible(false);
-    manual_button_->CoverChanged();
+    cmdManImport->CoverChanged();
     cmdSave->setEnabled(false);
     program_.ShowTips();
   }
@@ -379,7 +350,7 @@ void PandrelImport::ManualImportClick() {
   program_.HideTips();
   cmdManImport->setVisible(false);
   PicLogo->setVisible(true);
-  manual_button_->CoverChanged();
+  cmdManImport->CoverChanged();
   ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
   cmdSave->setVisible(true);
@@ -388,7 +359,7 @@ void PandrelImport::ManualImportClick() {
 
 void PandrelImport::ForgetImport() {
   Timer1->stop();
-  save_button_->StopBlinking();
+  cmdSave->StopBlinking();
   cmdSave->setVisible(true);
   txtFileContents->clear();
   SetProgressCaption(QString());
@@ -422,17 +393,17 @@ void PandrelImport::RemoveScratchFile() {
 
 void PandrelImport::SaveAsClick() {
   Timer1->stop();
-  save_button_->StopBlinking();
+  cmdSave->StopBlinking();
   cmdSave->setVisible(true);
   program_.OpenSaveAs();
 }
 
 void PandrelImport::Blink() {
-  save_button_->Blink();
+  cmdSave->Blink();
 }
 
 bool PandrelImport::SaveAsBlanked() const {
-  return save_button_->Blanked();
+  return cmdSave->Blanked();
 }
 
 }  // namespace windows

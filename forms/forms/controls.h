@@ -77,6 +77,29 @@ class CommandButton : public QPushButton {
   Qt::FocusPolicy uncovered_focus_ = Qt::StrongFocus;
 };
 
+// A button that blinks by its painting alone. Hidden, it would leave the focus chain: Qt would
+// move the focus on, and the Space meant for it would press the next button. While it has the
+// focus it stays drawn, and a screen reader finds it where it is all the time.
+class BlinkingButton final : public QPushButton {
+  Q_OBJECT
+
+ public:
+  using QPushButton::QPushButton;
+
+  void Blink() { SetBlanked(!blanked_); }
+  void StopBlinking() { SetBlanked(false); }
+  // Whether the blink has it out of sight now.
+  bool Blanked() const { return blanked_ && !hasFocus(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void SetBlanked(bool blanked);
+
+  bool blanked_ = false;
+};
+
 enum class PictureBorder { None, FixedSingle };
 
 // What a picture box stands for to a screen reader: a plain container, a picture, a button that

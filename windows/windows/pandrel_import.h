@@ -12,7 +12,6 @@
 namespace windows {
 
 class Program;
-class BlinkingButton;
 class ImportView;
 
 // The width in twips of the filled part of the progress bar for `current` out of `total`:
@@ -91,8 +90,8 @@ class PandrelImport final : public forms::Form {
   forms::Label* Label2;
   QPushButton* cmdImport;
   QPushButton* cmdCancel;
-  QPushButton* cmdSave;
-  QPushButton* cmdManImport;
+  forms::BlinkingButton* cmdSave;
+  forms::CommandButton* cmdManImport;
   forms::PictureBox* PicLogo;
   forms::PictureBox* Picture4;
   forms::Label* lblImportFile;
@@ -103,8 +102,6 @@ class PandrelImport final : public forms::Form {
   QTimer* Timer1;
 
   Program& program_;
-  BlinkingButton* save_button_;          // cmdSave
-  forms::CommandButton* manual_button_;  // cmdManImport
   forms::PaintPacing* pacing_;
   std::unique_ptr<ImportView> import_view_;
 };
