@@ -75,6 +75,46 @@ TEST(LabelTest, TransparentLabelsShowTheirContainerOpaqueOnesTheirOwnColour) {
   EXPECT_NE(image.pixelColor(75, 15), kYellow);
 }
 
+// A button that a picture box covers whole takes no focus: Tab passes it by, a focus it held
+// moves on, and uncovered it takes the focus as it did. A cover that leaves part of it in sight
+// is no cover.
+TEST(CommandButtonTest, TakesNoFocusWhileCoveredWhole) {
+  QWidget window;
+  auto* before = new QPushButton(QStringLiteral("Before"), &window);
+  auto* covered = new CommandButton(QStringLiteral("Covered"), &window);
+  auto* after = new QPushButton(QStringLiteral("After"), &window);
+  before->setGeometry(0, 0, 60, 20);
+  covered->setGeometry(70, 0, 60, 20);
+  after->setGeometry(140, 0, 60, 20);
+  auto* cover = new PictureBox(&window);
+  window.show();
+  const auto tab_from_before = [&] {
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    return window.focusWidget();
+  };
+
+  for (const QRect& place : {QRect(70, 0, 60, 20), QRect(60, 0, 80, 30)}) {
+    cover->setGeometry(place);
+    covered->setFocus();
+    covered->CoverChanged();
+    EXPECT_TRUE(covered->IsCovered());
+    EXPECT_EQ(covered->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window.focusWidget(), after) << "the focus it held moved on";
+    EXPECT_EQ(tab_from_before(), after);
+    cover->hide();
+    covered->CoverChanged();
+    EXPECT_EQ(covered->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(tab_from_before(), covered);
+    cover->show();
+  }
+
+  cover->setGeometry(80, 0, 60, 20);  // the button's left edge in sight
+  covered->CoverChanged();
+  EXPECT_FALSE(covered->IsCovered());
+  EXPECT_EQ(tab_from_before(), covered);
+}
+
 TEST(PictureBoxTest, ClipsPictureAndChildrenAtTheInsideOfItsBorder) {
   PictureBox frame(nullptr, PictureBorder::FixedSingle);
   frame.SetBackground(kGrey);
