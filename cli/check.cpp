@@ -181,7 +181,8 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     const bool from_standard_input = standard_input != nullptr && argument == kStandardStream;
     // The name people read; JSON keeps the argument as given.
     const std::string input = from_standard_input ? std::string(kStandardInputName) : argument;
-    std::string refusal;
+    // Set exactly when the Cardfile is not explained, even by an empty reason.
+    std::optional<std::string> refusal;
     std::optional<Cardfile> cardfile;
     std::optional<CardfileDiagnosis> diagnosis;
     std::string report;
@@ -195,34 +196,30 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
         refusal = messages::kNotACardfile;
       } else if (json) {
         report = DiagnosisLine(argument, input, *diagnosis, *cardfile, page);
+      } else {
+        WriteText(out, input, *diagnosis, *cardfile, page);
       }
     } catch (const FileError& error) {
       refusal = error.reason();
     } catch (const std::bad_alloc&) {
       refusal = kNoMemory;
+    } catch (const std::exception& error) {
+      // Whatever stops one Cardfile's check is that Cardfile's failure, not the run's.
+      refusal = *error.what() != '\0' ? error.what() : "it could not be checked";
     }
-    if (!refusal.empty() || !diagnosis->imports_automatically) exit_code = 1;
-    if (!refusal.empty()) {
-      err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(refusal) << '\n';
+    if (refusal || !diagnosis->imports_automatically) exit_code = 1;
+    if (refusal) {
+      err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(*refusal) << '\n';
       if (json) {
         Json line;
         SetJsonName(line, "input", argument);
         line["format"] = diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown";
-        line["error"] = refusal;
+        line["error"] = *refusal;
         out << Line(line) << '\n';
       }
       continue;
     }
-    if (json) {
-      out << report << '\n';
-      continue;
-    }
-    try {
-      WriteText(out, input, *diagnosis, *cardfile, page);
-    } catch (const std::bad_alloc&) {
-      exit_code = 1;
-      err << "crd2pandrel: " << TerminalName(input) << ": " << kNoMemory << '\n';
-    }
+    if (json) out << report << '\n';
   }
   return exit_code;
 }
