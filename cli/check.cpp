@@ -40,9 +40,9 @@ std::string AttachmentText(const CardNote& note, const CodePage& page) {
 
 // What stops the structure import; a problem of no card is the file's own.
 std::string ProblemText(const CardProblem& problem, const CodePage& page) {
-  const std::string what =
-      problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page);
-  return what + " cannot be read: " + messages::CardProblemReasonText(problem);
+  return messages::CannotBeRead(
+      problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page),
+      messages::CardProblemReasonText(problem));
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {

@@ -14,6 +14,7 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
+#include "pandrel/messages.h"
 
 namespace pandrel::cli {
 namespace {
@@ -45,7 +46,7 @@ void WriteCardProblems(std::ostream& out, const KeptCardfile& plan, const CodePa
                        std::string_view prefix) {
   for (const KeptCard& card : plan.cards) {
     if (!card.structure) {
-      out << prefix << CardName(card, page) << " cannot be read: " << card.problem << '\n';
+      out << prefix << messages::CannotBeRead(CardName(card, page), card.problem) << '\n';
     }
     for (const std::string& note : card.notes) {
       out << prefix << CardName(card, page) << ": " << note << '\n';
