@@ -40,9 +40,9 @@ std::string AttachmentText(const CardNote& note, const CodePage& page) {
 
 // What stops the structure import; a problem of no card is the file's own.
 std::string ProblemText(const CardProblem& problem, const CodePage& page) {
-  const std::string what =
-      problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page);
-  return what + " cannot be read: " + messages::CardProblemReasonText(problem);
+  return messages::CannotBeRead(
+      problem.number == 0 ? "the Cardfile" : CardName(problem.number, problem.title, page),
+      messages::CardProblemReasonText(problem));
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
@@ -172,6 +172,55 @@ std::string DiagnosisLine(const std::string& argument, const std::string& input,
   return line;
 }
 
+// One CARDFILE of a check: the argument as given, which JSON keeps, and the name people read.
+struct CheckedInput {
+  const std::string& argument;
+  std::string shown;
+  std::istream* stream = nullptr;  // standard input, read for -
+};
+
+// Explains one Cardfile: as text onto `out`, or as its JSON line into `line`; `diagnosis` is set
+// once it is made. Returns why it could not be explained, even an empty reason; none when it
+// was.
+std::optional<std::string> ExplainCardfile(const CheckedInput& checked, bool json,
+                                           const CodePage& page, std::ostream& out,
+                                           std::optional<CardfileDiagnosis>& diagnosis,
+                                           std::string& line) {
+  try {
+    const Cardfile cardfile = checked.stream != nullptr
+                                  ? Cardfile(ReadToEnd(*checked.stream, checked.shown))
+                                  : Cardfile::Load(checked.shown);
+    diagnosis = DiagnoseCardfile(cardfile);
+    if (diagnosis->format == CardfileFormat::Dko) return std::string(messages::kUnicodeCardfile);
+    if (diagnosis->format == CardfileFormat::Unknown) return std::string(messages::kNotACardfile);
+    if (json) {
+      line = DiagnosisLine(checked.argument, checked.shown, *diagnosis, cardfile, page);
+    } else {
+      WriteText(out, checked.shown, *diagnosis, cardfile, page);
+    }
+    return std::nullopt;
+  } catch (const FileError& error) {
+    return error.reason();
+  } catch (const std::bad_alloc&) {
+    return std::string(kNoMemory);
+  } catch (const std::exception& error) {
+    // Whatever stops one Cardfile's check is that Cardfile's failure, not the run's.
+    return *error.what() != '\0' ? error.what() : "it could not be checked";
+  }
+}
+
+void ReportRefusal(const CheckedInput& checked, const std::string& refusal,
+                   const std::optional<CardfileDiagnosis>& diagnosis, bool json, std::ostream& out,
+                   std::ostream& err) {
+  err << "crd2pandrel: " << TerminalName(checked.shown) << ": " << TerminalName(refusal) << '\n';
+  if (!json) return;
+  Json line;
+  SetJsonName(line, "input", checked.argument);
+  line["format"] = diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown";
+  line["error"] = refusal;
+  out << Line(line) << '\n';
+}
+
 }  // namespace
 
 int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const CodePage& page,
@@ -179,49 +228,18 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
   int exit_code = 0;
   for (const std::string& argument : inputs) {
     const bool from_standard_input = standard_input != nullptr && argument == kStandardStream;
-    // The name people read; JSON keeps the argument as given.
-    const std::string input = from_standard_input ? std::string(kStandardInputName) : argument;
-    std::string refusal;
-    std::optional<Cardfile> cardfile;
+    const CheckedInput checked{argument,
+                               from_standard_input ? std::string(kStandardInputName) : argument,
+                               from_standard_input ? standard_input : nullptr};
     std::optional<CardfileDiagnosis> diagnosis;
-    std::string report;
-    try {
-      cardfile.emplace(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
-                                           : Cardfile::Load(input));
-      diagnosis = DiagnoseCardfile(*cardfile);
-      if (diagnosis->format == CardfileFormat::Dko) {
-        refusal = messages::kUnicodeCardfile;
-      } else if (diagnosis->format == CardfileFormat::Unknown) {
-        refusal = messages::kNotACardfile;
-      } else if (json) {
-        report = DiagnosisLine(argument, input, *diagnosis, *cardfile, page);
-      }
-    } catch (const FileError& error) {
-      refusal = error.reason();
-    } catch (const std::bad_alloc&) {
-      refusal = kNoMemory;
-    }
-    if (!refusal.empty() || !diagnosis->imports_automatically) exit_code = 1;
-    if (!refusal.empty()) {
-      err << "crd2pandrel: " << TerminalName(input) << ": " << TerminalName(refusal) << '\n';
-      if (json) {
-        Json line;
-        SetJsonName(line, "input", argument);
-        line["format"] = diagnosis ? std::string(FormatName(diagnosis->format)) : "unknown";
-        line["error"] = refusal;
-        out << Line(line) << '\n';
-      }
-      continue;
-    }
-    if (json) {
-      out << report << '\n';
-      continue;
-    }
-    try {
-      WriteText(out, input, *diagnosis, *cardfile, page);
-    } catch (const std::bad_alloc&) {
-      exit_code = 1;
-      err << "crd2pandrel: " << TerminalName(input) << ": " << kNoMemory << '\n';
+    std::string line;
+    const std::optional<std::string> refusal =
+        ExplainCardfile(checked, json, page, out, diagnosis, line);
+    if (refusal || !diagnosis->imports_automatically) exit_code = 1;
+    if (refusal) {
+      ReportRefusal(checked, *refusal, diagnosis, json, out, err);
+    } else if (json) {
+      out << line << '\n';
     }
   }
   return exit_code;

@@ -59,14 +59,17 @@ class CommandView final : public ImportEvents, public RunJudge, public ImportPul
   void TextCut(std::int64_t record_number, std::int64_t length) override {
     ++report_.texts_cut;
     if (report_.cut_texts.size() < kKeptCutTexts) {
-      report_.cut_texts.push_back({record_number, {}, length});
+      CardNote cut;
+      cut.number = record_number;
+      cut.text_length = length;
+      report_.cut_texts.push_back(std::move(cut));
     }
   }
 
   // Names the cut records by their titles and hands the titles to the report.
   void Finish() {
-    for (CutText& cut : report_.cut_texts) {
-      const auto index = static_cast<std::size_t>(cut.record - 1);
+    for (CardNote& cut : report_.cut_texts) {
+      const auto index = static_cast<std::size_t>(cut.number - 1);
       if (index < titles_.size()) cut.title = titles_[index];
     }
     if (keep_titles_) report_.titles = std::move(titles_);
@@ -143,6 +146,9 @@ class UnnamedFile {
 
 }  // namespace
 
+// One import's whole road from the Cardfile to its published records, until the engine decides
+// the import itself.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers) {
   // A refusal names the mode asked for, as a conversion does.
   const auto fail = [&request](std::string reason) {

@@ -14,6 +14,7 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
+#include "pandrel/messages.h"
 
 namespace pandrel::cli {
 namespace {
@@ -45,7 +46,7 @@ void WriteCardProblems(std::ostream& out, const KeptCardfile& plan, const CodePa
                        std::string_view prefix) {
   for (const KeptCard& card : plan.cards) {
     if (!card.structure) {
-      out << prefix << CardName(card, page) << " cannot be read: " << card.problem << '\n';
+      out << prefix << messages::CannotBeRead(CardName(card, page), card.problem) << '\n';
     }
     for (const std::string& note : card.notes) {
       out << prefix << CardName(card, page) << ": " << note << '\n';
@@ -73,6 +74,66 @@ std::string Line(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// One CARDFILE and the folder that keeps its cards.
+struct KeptTarget {
+  const std::string& input;
+  fs::path folder;
+};
+
+// Keeps one Cardfile's cards in its folder, made inside `folder`, and sets `plan` once they are
+// planned. Returns why they could not be kept, escaped for a terminal; empty when they were.
+std::string KeepCards(const KeptTarget& kept, const std::string& folder, bool force,
+                      const CodePage& page, std::vector<fs::path>& written,
+                      std::optional<KeptCardfile>& plan) {
+  try {
+    const fs::path normal = fs::absolute(kept.folder).lexically_normal();
+    if (std::find(written.begin(), written.end(), normal) != written.end()) {
+      throw FileError(kept.folder, "it was written for an earlier CARDFILE of this run");
+    }
+    const Cardfile cardfile = Cardfile::Load(kept.input);
+    plan = PlanKeptCards(cardfile, page, fs::path(kept.input).filename().string());
+    if (!plan->problem.empty()) throw FileError(kept.input, plan->problem);
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    {
+      // A folder half built is removed by the writer itself; a signal waits for that.
+      const HeldEndingSignals held;
+      WriteKeptCards(cardfile, *plan, kept.folder, force, page);
+    }
+    written.push_back(normal);
+    return {};
+  } catch (const FileError& error) {
+    std::string failure = TerminalName(error.path().string()) + ": " + TerminalName(error.reason());
+    if (error.reason() == "it exists already") {
+      failure += " (--force replaces a folder that --extract wrote)";
+    }
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to keep its cards";
+  } catch (const std::exception& error) {
+    return TerminalName(error.what());
+  }
+}
+
+void ReportKept(std::ostream& out, const KeptTarget& kept, const std::string& failure,
+                const std::optional<KeptCardfile>& plan, bool json, const CodePage& page) {
+  if (json) {
+    Json line;
+    SetJsonName(line, "input", kept.input);
+    SetJsonName(line, "folder", kept.folder.string());
+    line.update(Json{{"written", failure.empty()},
+                     {"error", failure.empty() ? Json(nullptr) : Json(failure)},
+                     {"files", failure.empty() && plan ? Json(FolderFiles(*plan)) : Json::array()},
+                     {"problems", plan ? ProblemsJson(*plan, page) : Json::array()}});
+    out << Line(line) << '\n';
+  } else if (failure.empty()) {
+    out << TerminalName(kept.input) << " -> " << TerminalName(kept.folder.string()) << ": "
+        << Counted(plan->cards.size(), "card", "cards") << " kept in "
+        << Counted(FolderFiles(*plan).size(), "file", "files") << '\n';
+    WriteCardProblems(out, *plan, page, "  ");
+  }
+}
+
 }  // namespace
 
 int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& inputs, bool force,
@@ -80,55 +141,14 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
   int exit_code = 0;
   std::vector<fs::path> written;
   for (const std::string& input : inputs) {
-    const fs::path target = fs::path(folder) / KeptFolderName(input);
-    std::string failure;
+    const KeptTarget kept{input, fs::path(folder) / KeptFolderName(input)};
     std::optional<KeptCardfile> plan;
-    try {
-      const fs::path normal = fs::absolute(target).lexically_normal();
-      if (std::find(written.begin(), written.end(), normal) != written.end()) {
-        throw FileError(target, "it was written for an earlier CARDFILE of this run");
-      }
-      const Cardfile cardfile = Cardfile::Load(input);
-      plan = PlanKeptCards(cardfile, page, fs::path(input).filename().string());
-      if (!plan->problem.empty()) throw FileError(input, plan->problem);
-      std::error_code ignored;
-      fs::create_directories(folder, ignored);
-      {
-        // A folder half built is removed by the writer itself; a signal waits for that.
-        const HeldEndingSignals held;
-        WriteKeptCards(cardfile, *plan, target, force, page);
-      }
-      written.push_back(normal);
-    } catch (const FileError& error) {
-      failure = TerminalName(error.path().string()) + ": " + TerminalName(error.reason());
-      if (error.reason() == "it exists already") {
-        failure += " (--force replaces a folder that --extract wrote)";
-      }
-    } catch (const std::bad_alloc&) {
-      failure = "not enough memory to keep its cards";
-    } catch (const std::exception& error) {
-      failure = TerminalName(error.what());
-    }
+    const std::string failure = KeepCards(kept, folder, force, page, written, plan);
     if (!failure.empty()) {
       exit_code = 1;
       err << "crd2pandrel: " << TerminalName(input) << ": " << failure << '\n';
     }
-    if (json) {
-      Json line;
-      SetJsonName(line, "input", input);
-      SetJsonName(line, "folder", target.string());
-      line.update(
-          Json{{"written", failure.empty()},
-               {"error", failure.empty() ? Json(nullptr) : Json(failure)},
-               {"files", failure.empty() && plan ? Json(FolderFiles(*plan)) : Json::array()},
-               {"problems", plan ? ProblemsJson(*plan, page) : Json::array()}});
-      out << Line(line) << '\n';
-    } else if (failure.empty()) {
-      out << TerminalName(input) << " -> " << TerminalName(target.string()) << ": "
-          << Counted(plan->cards.size(), "card", "cards") << " kept in "
-          << Counted(FolderFiles(*plan).size(), "file", "files") << '\n';
-      WriteCardProblems(out, *plan, page, "  ");
-    }
+    ReportKept(out, kept, failure, plan, json, page);
   }
   return exit_code;
 }
@@ -140,8 +160,8 @@ std::string KeepAdvice(const ConversionReport& report, const std::string& input)
                     " cut to " + std::to_string(format::kContentsSize) + " characters");
   }
   std::size_t pictures = 0;
-  for (const SkippedAttachment& skipped : report.skipped) {
-    if (skipped.kind == CardAttachment::Picture) ++pictures;
+  for (const CardNote& skipped : report.skipped) {
+    if (skipped.attachment == CardAttachment::Picture) ++pictures;
   }
   if (pictures > 0) parts.push_back(Counted(pictures, "picture", "pictures") + " skipped");
   if (report.skipped.size() > pictures) {

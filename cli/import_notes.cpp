@@ -7,16 +7,17 @@ namespace pandrel::cli {
 
 void WriteImportNotes(std::ostream& out, const ConversionReport& report, const CodePage& page,
                       std::string_view prefix) {
-  for (const SkippedAttachment& skipped : report.skipped) {
-    out << prefix << "card " << skipped.card << " \"" << TerminalLine(skipped.title, page)
-        << "\": " << AttachmentName(skipped.kind);
+  for (const CardNote& skipped : report.skipped) {
+    out << prefix << "card " << skipped.number << " \"" << TerminalLine(skipped.title, page)
+        << "\": " << AttachmentName(skipped.attachment);
     if (!skipped.object_class.empty())
       out << " (" << TerminalLine(skipped.object_class, page) << ")";
-    out << " of " << skipped.size << " bytes skipped\n";
+    out << " of " << skipped.attachment_size << " bytes skipped\n";
   }
-  for (const CutText& cut : report.cut_texts) {
-    out << prefix << "record " << cut.record << " \"" << TerminalLine(cut.title, page)
-        << "\": text of " << cut.length << " characters cut to " << format::kContentsSize << '\n';
+  for (const CardNote& cut : report.cut_texts) {
+    out << prefix << "record " << cut.number << " \"" << TerminalLine(cut.title, page)
+        << "\": text of " << cut.text_length << " characters cut to " << format::kContentsSize
+        << '\n';
   }
   if (const auto left_out = report.texts_cut - static_cast<std::int64_t>(report.cut_texts.size());
       left_out > 0) {
@@ -27,17 +28,18 @@ void WriteImportNotes(std::ostream& out, const ConversionReport& report, const C
 void AddImportNotes(nlohmann::ordered_json& line, const ConversionReport& report,
                     const CodePage& page) {
   nlohmann::ordered_json cut = nlohmann::ordered_json::array();
-  for (const CutText& text : report.cut_texts) {
-    cut.push_back(
-        {{"record", text.record}, {"title", page.ToUtf8(text.title)}, {"length", text.length}});
+  for (const CardNote& text : report.cut_texts) {
+    cut.push_back({{"record", text.number},
+                   {"title", page.ToUtf8(text.title)},
+                   {"length", text.text_length}});
   }
   nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
-  for (const SkippedAttachment& attachment : report.skipped) {
-    skipped.push_back({{"card", attachment.card},
+  for (const CardNote& attachment : report.skipped) {
+    skipped.push_back({{"card", attachment.number},
                        {"title", page.ToUtf8(attachment.title)},
-                       {"kind", std::string(AttachmentName(attachment.kind))},
+                       {"kind", std::string(AttachmentName(attachment.attachment))},
                        {"class", page.ToUtf8(attachment.object_class)},
-                       {"size", attachment.size}});
+                       {"size", attachment.attachment_size}});
   }
   line["texts_cut"] = report.texts_cut;
   line["cut_left_out"] = report.texts_cut - static_cast<std::int64_t>(report.cut_texts.size());

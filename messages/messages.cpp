@@ -147,13 +147,19 @@ std::string CardProblemReasonText(const CardProblem& problem) {
   return "it cannot be read";
 }
 
-std::string DescribeCardProblem(const CardProblem& problem) {
-  if (problem.number == 0) return "The Cardfile cannot be read: " + CardProblemReasonText(problem);
-  std::string text = "Card " + std::to_string(problem.number);
-  text +=
-      problem.title.empty() ? std::string(", which has no title,") : " \"" + problem.title + "\"";
-  text += " cannot be read: " + CardProblemReasonText(problem);
+std::string CannotBeRead(std::string_view what, std::string_view reason) {
+  std::string text(what);
+  text += " cannot be read: ";
+  text += reason;
   return text;
+}
+
+std::string DescribeCardProblem(const CardProblem& problem) {
+  if (problem.number == 0) return CannotBeRead("The Cardfile", CardProblemReasonText(problem));
+  std::string card = "Card " + std::to_string(problem.number);
+  card +=
+      problem.title.empty() ? std::string(", which has no title,") : " \"" + problem.title + "\"";
+  return CannotBeRead(card, CardProblemReasonText(problem));
 }
 
 }  // namespace pandrel::messages

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pandrel/card_note.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_events.h"
 #include "pandrel/messages.h"
@@ -29,22 +30,6 @@ using AnswerSource = std::function<Answer(const messages::RunQuestion&)>;
 struct AskedQuestion {
   messages::RunQuestion question;
   Answer answer = Answer::Cancel;
-};
-
-// A text stored in part: only its first 300 bytes fit the record.
-struct CutText {
-  std::int64_t record = 0;
-  std::string title;  // the record's title, as the Cardfile holds it
-  std::int64_t length = 0;
-};
-
-// A picture or an object the structure import passed over.
-struct SkippedAttachment {
-  std::int64_t card = 0;
-  std::string title;
-  CardAttachment kind = CardAttachment::None;
-  std::string object_class;
-  std::int64_t size = 0;
 };
 
 // How many questions a report keeps: a damaged Cardfile can ask one for every four bytes.
@@ -79,8 +64,10 @@ struct ConversionReport {
   std::vector<AskedQuestion> questions;     // the first kKeptQuestions asked
   ImportMode mode = ImportMode::Automatic;  // the import that ran
   std::int64_t texts_cut = 0;
-  std::vector<CutText> cut_texts;  // the first kKeptCutTexts cut
-  std::vector<SkippedAttachment> skipped;
+  // The first kKeptCutTexts texts stored in part, since only their first 300 bytes fit a
+  // record: each by its record's number and title.
+  std::vector<CardNote> cut_texts;
+  std::vector<CardNote> skipped;  // the pictures and objects the structure import passed over
   // The card the structure import could not read, which the message names; the message itself
   // is left to the display, which knows the Cardfile's code page.
   std::optional<CardProblem> problem;

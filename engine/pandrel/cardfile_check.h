@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pandrel/card_note.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_structure.h"
 
@@ -17,15 +18,6 @@ namespace pandrel {
 // (--manual), or the structure import (--structure), which the windows run only for RRG.
 enum class ImportRoad { Import, ManualImport, Structure, None };
 std::string_view RoadName(ImportRoad road);  // "Import", "Manual Import", "--structure", "none"
-
-struct CardNote {
-  std::int64_t number = 0;
-  std::string title;  // as the Cardfile holds it
-  CardAttachment attachment = CardAttachment::None;
-  std::string object_class;
-  std::int64_t attachment_size = 0;
-  std::int64_t text_length = 0;
-};
 
 struct CardfileDiagnosis {
   CardfileFormat format = CardfileFormat::Unknown;

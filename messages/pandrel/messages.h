@@ -58,6 +58,9 @@ RunQuestion MakeRunQuestion(const DoubtfulRun& run);
 
 // The reason alone, e.g. "its text runs past the end of the file".
 std::string CardProblemReasonText(const CardProblem& problem);
+// "`what` cannot be read: `reason`", where `what` names a card or the Cardfile as the caller shows
+// it.
+std::string CannotBeRead(std::string_view what, std::string_view reason);
 // "Card 3 "Insurance" cannot be read: its text runs past the end of the file", with the title's
 // bytes as they stand; the caller decodes the whole for display.
 std::string DescribeCardProblem(const CardProblem& problem);

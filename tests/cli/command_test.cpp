@@ -356,6 +356,9 @@ TEST(AnyInput, EndsInAWholeOutputOrNone) {
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;  // "{in}" a Cardfile, "{dir}" the test's folder
+  // The refusal's first line after the program's name, where the command words it; empty where
+  // the option parser does.
+  std::string said;
 };
 
 class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
@@ -363,20 +366,25 @@ class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(WrongUsage, ExitsWithTwoAndWritesNothing) {
   TempFolder folder;
   const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
-  std::vector<std::string> args;
-  for (std::string arg : GetParam().args) {
+  const auto placed = [&](std::string arg) {
     if (arg == "{in}") arg = cardfile.string();
     if (const auto at = arg.find("{dir}"); at != std::string::npos) {
       arg.replace(at, 5, folder.path().string());
     }
-    args.push_back(arg);
-  }
+    return arg;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(placed(arg));
 
   const CommandResult result = RunInProcess(args);
 
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err.rfind("crd2pandrel: ", 0), 0u) << result.err;
   EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+  if (!GetParam().said.empty()) {
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "crd2pandrel: " + placed(GetParam().said));
+  }
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"});
 }
@@ -384,23 +392,43 @@ TEST_P(WrongUsage, ExitsWithTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, WrongUsage,
     ::testing::Values(
-        UsageCase{"nothing", {}}, UsageCase{"unknown_option", {"--bogus", "{in}"}},
-        UsageCase{"answer_without_manual", {"-a", "yes", "{in}"}},
-        UsageCase{"unknown_answer", {"-m", "-a", "maybe", "{in}"}},
-        UsageCase{"output_without_path", {"{in}", "-o"}},
-        UsageCase{"output_empty", {"{in}", "-o", ""}},
-        UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}},
-        UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}},
-        UsageCase{"unknown_codepage", {"--codepage", "utf-8", "{in}"}},
-        UsageCase{"codepage_without_name", {"{in}", "--codepage"}},
-        UsageCase{"codepage_empty", {"{in}", "--codepage", ""}},
-        UsageCase{"several_into_a_missing_folder", {"{in}", "{in}", "-o", "{dir}/missing"}},
-        UsageCase{"standard_input_twice", {"-", "-", "-o", "{dir}/x.pandrel"}},
-        UsageCase{"standard_input_among_others", {"{in}", "-", "-o", "{dir}"}},
-        UsageCase{"standard_input_into_a_folder", {"-", "-o", "{dir}"}},
-        UsageCase{"standard_output_for_several", {"{in}", "{in}", "-o", "-"}},
-        UsageCase{"json_and_records_on_standard_output", {"--json", "{in}", "-o", "-"}},
-        UsageCase{"json_and_standard_input_alone", {"--json", "-"}}),
+        UsageCase{"nothing", {}, "no CARDFILE given"},
+        UsageCase{"unknown_option", {"--bogus", "{in}"}, ""},
+        UsageCase{"answer_without_manual", {"-a", "yes", "{in}"}, ""},
+        UsageCase{"unknown_answer", {"-m", "-a", "maybe", "{in}"}, ""},
+        UsageCase{"output_without_path", {"{in}", "-o"}, ""},
+        UsageCase{"output_empty", {"{in}", "-o", ""}, "--output needs a path"},
+        UsageCase{"dump_with_a_cardfile", {"--dump", "{in}", "{in}"}, ""},
+        UsageCase{"dump_with_force", {"--dump", "{in}", "-f"}, ""},
+        UsageCase{"unknown_codepage",
+                  {"--codepage", "utf-8", "{in}"},
+                  "--codepage: unknown code page \"utf-8\"; the names accepted are 874, 932, 936, "
+                  "949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, also written "
+                  "cp1251 or windows-1251"},
+        UsageCase{"codepage_without_name", {"{in}", "--codepage"}, ""},
+        UsageCase{"codepage_empty", {"{in}", "--codepage", ""}, ""},
+        UsageCase{"several_into_a_missing_folder",
+                  {"{in}", "{in}", "-o", "{dir}/missing"},
+                  "--output must name an existing folder for several CARDFILEs: {dir}/missing"},
+        UsageCase{"standard_input_twice",
+                  {"-", "-", "-o", "{dir}/x.pandrel"},
+                  "- (standard input) must be the only CARDFILE"},
+        UsageCase{"standard_input_among_others",
+                  {"{in}", "-", "-o", "{dir}"},
+                  "- (standard input) must be the only CARDFILE"},
+        UsageCase{"standard_input_into_a_folder",
+                  {"-", "-o", "{dir}"},
+                  "- (standard input) has no name to write under in {dir}; give the file with "
+                  "--output"},
+        UsageCase{"standard_output_for_several",
+                  {"{in}", "{in}", "-o", "-"},
+                  "--output - takes a single CARDFILE"},
+        UsageCase{"json_and_records_on_standard_output",
+                  {"--json", "{in}", "-o", "-"},
+                  "--json cannot report on standard output while the records go there"},
+        UsageCase{"json_and_standard_input_alone",
+                  {"--json", "-"},
+                  "--json cannot report on standard output while the records go there"}),
     RowName());
 
 TEST(Usage, HelpInTheUsualLayoutWithin80Columns) {

@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <istream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
+#include "crd2pandrel/check.h"
 #include "pandrel/card_record_writer.h"
+#include "pandrel/code_page.h"
 #include "table_rows.h"
 
 namespace pandrel::testing {
@@ -333,6 +341,89 @@ TEST(CheckCommandText, ExplainsEachFileForPeopleAndFailsWhenAnyWouldNotImport) {
   EXPECT_EQ(RunInProcess({"--check"}).exit_code, 2);
   EXPECT_EQ(RunInProcess({"--check", "-o", "x", good.string()}).exit_code, 2);
 }
+
+// Standard input whose reading throws what `thrown` throws, as a failing pipe or an exhausted
+// allocator would, through an istream that passes its buffer's exceptions on.
+class ThrowingBuffer final : public std::streambuf {
+ public:
+  explicit ThrowingBuffer(std::function<void()> thrown) : thrown_(std::move(thrown)) {}
+
+ protected:
+  int_type underflow() override {
+    thrown_();
+    return traits_type::eof();
+  }
+
+ private:
+  std::function<void()> thrown_;
+};
+
+struct EmptyReason : std::exception {
+  const char* what() const noexcept override { return ""; }
+};
+
+struct CheckFailureCase {
+  const char* name;
+  // The failing CARDFILE, in a folder of its own; empty for standard input.
+  std::string file;
+  std::function<void()> thrown;  // what reading standard input throws
+  std::string reason;
+};
+
+class CheckFailure : public ::testing::TestWithParam<CheckFailureCase> {};
+
+TEST_P(CheckFailure, IsThatCardfilesLineAndTheOthersAreStillChecked) {
+  const CheckFailureCase& row = GetParam();
+  TempFolder folder;
+  const fs::path good = folder.Write("good.crd", CardfileBuilder().Card("A", "one").Build());
+  fs::create_directory(folder.path() / "folder");
+  const std::string failing = row.file.empty() ? "-" : (folder.path() / row.file).string();
+  const std::string shown = row.file.empty() ? "standard input" : failing;
+  const CodePage page = *CodePage::Named("1252");
+  for (const bool json : {false, true}) {
+    ThrowingBuffer buffer(row.thrown ? row.thrown : [] {});
+    std::istream in(&buffer);
+    in.exceptions(std::ios::badbit);
+    std::ostringstream out;
+    std::ostringstream err;
+    int exit_code = -1;
+    ASSERT_NO_THROW(exit_code =
+                        cli::CheckCardfiles({failing, good.string()}, json, page, out, err, &in))
+        << (json ? "--json" : "text");
+    EXPECT_EQ(exit_code, 1) << "a failed check fails the run";
+    EXPECT_EQ(err.str(), "crd2pandrel: " + shown + ": " + row.reason + "\n");
+    if (json) {
+      const auto lines = JsonLines(out.str());
+      ASSERT_EQ(lines.size(), 2u) << out.str();
+      EXPECT_EQ(lines[0],
+                (nlohmann::json{{"input", failing}, {"format", "unknown"}, {"error", row.reason}}));
+      EXPECT_EQ(lines[1]["input"], good.string());
+      EXPECT_EQ(lines[1]["imports_automatically"], true);
+    } else {
+      EXPECT_EQ(out.str().rfind(good.string() + ": MGC Cardfile, 1 card\n", 0), 0u) << out.str();
+      EXPECT_NE(out.str().find("  Use: Import\n"), std::string::npos) << out.str();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CheckFailure,
+    ::testing::Values(
+        CheckFailureCase{"Missing", "missing.crd", nullptr, "No such file or directory"},
+        CheckFailureCase{"Folder", "folder", nullptr, "is a folder, not a file"},
+        CheckFailureCase{"OutOfMemory", "", [] { throw std::bad_alloc(); },
+                         "not enough memory to check it"},
+        CheckFailureCase{"SystemError", "",
+                         [] {
+                           throw std::system_error(std::make_error_code(std::errc::io_error),
+                                                   "reading the pipe");
+                         },
+                         "reading the pipe: Input/output error"},
+        CheckFailureCase{"AnyException", "", [] { throw std::runtime_error("the pipe broke"); },
+                         "the pipe broke"},
+        CheckFailureCase{"NoReasonGiven", "", [] { throw EmptyReason(); },
+                         "it could not be checked"}),
+    RowName());
 
 }  // namespace
 }  // namespace pandrel::testing
