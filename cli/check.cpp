@@ -16,6 +16,7 @@
 #include "pandrel/code_page.h"
 #include "pandrel/file_error.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -62,7 +63,7 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
 // What --extract would write, card by card as it is decided: no plan of every card is held.
 void DecideKeptCards(const Cardfile& cardfile, const std::string& input, const CodePage& page,
                      const std::function<void(KeptCard&)>& decided) {
-  PlanEachKeptCard(cardfile, page, std::filesystem::path(input).filename().string(), decided);
+  PlanEachKeptCard(cardfile, page, platform::PathOf(input).filename().string(), decided);
 }
 
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
@@ -187,7 +188,7 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
     std::string report;
     try {
       cardfile.emplace(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
-                                           : Cardfile::Load(input));
+                                           : Cardfile::Load(platform::PathOf(input)));
       diagnosis = DiagnoseCardfile(*cardfile);
       if (diagnosis->format == CardfileFormat::Dko) {
         refusal = messages::kUnicodeCardfile;

@@ -23,6 +23,7 @@
 #include "crd2pandrel/streams.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 #ifndef PANDREL_VERSION
 #error "PANDREL_VERSION must hold the project's version"
@@ -301,14 +302,14 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
   std::vector<fs::path> written;
   int exit_code = kExitConverted;
   for (const std::string& argument : options.inputs) {
-    const fs::path input(argument);
+    const fs::path input = platform::PathOf(argument);
     fs::path output;
     if (to_standard_output) {
       output = kStandardStream;
     } else if (into_folder) {
-      output = fs::path(options.output) / DefaultOutputName(input);
+      output = platform::PathOf(options.output) / DefaultOutputName(input);
     } else if (!options.output.empty()) {
-      output = options.output;
+      output = platform::PathOf(options.output);
     } else {
       output = input.parent_path() / DefaultOutputName(input);
     }
@@ -592,7 +593,8 @@ int RunCommand(int argc, const char* const* argv, const CommandStreams& streams)
       exit_code = DumpRecordStream(streams.in, kStandardInputName, options.json, *code_page,
                                    streams.out, streams.err);
     } else {
-      exit_code = DumpRecordFile(options.dump, options.json, *code_page, streams.out, streams.err);
+      exit_code = DumpRecordFile(platform::PathOf(options.dump), options.json, *code_page,
+                                 streams.out, streams.err);
     }
   } catch (const std::bad_alloc&) {
     ErrorLines(streams.err, "not enough memory to go on");

@@ -1,5 +1,7 @@
 #include "crd2pandrel/display.h"
 
+#include "pandrel/native_file.h"
+
 namespace pandrel::cli {
 namespace {
 
@@ -146,7 +148,7 @@ std::string TerminalName(std::string_view name) {
       name.remove_prefix(escaped);
       continue;
     }
-    if (character == '\\') shown += '\\';
+    if (character == '\\' && !platform::kBackslashSeparatesFolders) shown += '\\';
     shown.append(name.substr(0, length));
     name.remove_prefix(length);
   }

@@ -14,6 +14,7 @@
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -80,7 +81,7 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
   int exit_code = 0;
   std::vector<fs::path> written;
   for (const std::string& input : inputs) {
-    const fs::path target = fs::path(folder) / KeptFolderName(input);
+    const fs::path target = platform::PathOf(folder) / KeptFolderName(platform::PathOf(input));
     std::string failure;
     std::optional<KeptCardfile> plan;
     try {
@@ -88,8 +89,8 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
       if (std::find(written.begin(), written.end(), normal) != written.end()) {
         throw FileError(target, "it was written for an earlier CARDFILE of this run");
       }
-      const Cardfile cardfile = Cardfile::Load(input);
-      plan = PlanKeptCards(cardfile, page, fs::path(input).filename().string());
+      const Cardfile cardfile = Cardfile::Load(platform::PathOf(input));
+      plan = PlanKeptCards(cardfile, page, platform::PathOf(input).filename().string());
       if (!plan->problem.empty()) throw FileError(input, plan->problem);
       std::error_code ignored;
       fs::create_directories(folder, ignored);
