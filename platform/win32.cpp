@@ -1,8 +1,10 @@
 // windows.h first: the other system headers build on its macros.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
-#include <windows.h>
 
 #include <array>
 #include <cerrno>
@@ -345,13 +347,8 @@ void PublishTemporary(const std::string& temporary, const std::filesystem::path&
                       bool replace) {
   const std::filesystem::path from = PathOf(temporary);
   if (replace) {
-    // ReplaceFileW keeps the replaced file's attributes and security, as an edit in place would.
-    if (ReplaceFileW(target.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr)) {
-      return;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) Fail(target, error);
+    // One rename that replaces, as rename(2) is. (ReplaceFileW, which would also keep the old
+    // file's attributes, fails under Wine with "Not a directory".)
     if (!MoveFileExW(from.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       FailLast(target);
@@ -553,8 +550,8 @@ class ConsoleErrorBuffer final : public std::streambuf {
 }  // namespace
 
 void PrepareStandardStreams() {
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
+  // Standard error too: the same bytes on either system wherever it is redirected.
+  for (int stream = 0; stream <= 2; ++stream) _setmode(stream, _O_BINARY);
   if (ConsoleWriterOf(2) != nullptr) {
     static ConsoleErrorBuffer error_buffer;
     std::cerr.rdbuf(&error_buffer);
