@@ -154,6 +154,7 @@ class CodePageDecoder {
   CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
   DecodedPiece Decode(std::string_view piece) const;
+  int number() const { return number_; }
 
  private:
   int number_;

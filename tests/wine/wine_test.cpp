@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string TextModeHazards() {
   CardfileBuilder cards;
   for (int i = 0; i < 700; ++i) {
-    cards.Card("Card\r\n" + std::to_string(i), std::string("line\nline\r\nend\x1a after", 22));
+    cards.Card("Card\r\n" + std::to_string(i), "line\nline\r\nend\x1a after");
   }
   return cards.Build();
 }
