@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +269,20 @@ std::string TextModeHazards() {
   return cards.Build();
 }
 
+// The temporary files of crd2pandrel.exe in Wine's %TEMP%, where `-o -` gathers its records.
+std::set<std::string> WindowsTemporaries() {
+  const passwd* user = ::getpwuid(::getuid());
+  const fs::path temp = fs::path(WINE_PREFIX) / "drive_c" / "users" /
+                        (user != nullptr ? user->pw_name : "root") / "Temp";
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(temp, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".crd2pandrel.")) names.insert(name);
+  }
+  return names;
+}
+
 TEST_F(WineTier, StandardStreamsCarryTheRecordsAsTheyAre) {
   const TempFolder folder;
   const fs::path cardfile = folder.path() / "cards.crd";
@@ -282,6 +297,7 @@ TEST_F(WineTier, StandardStreamsCarryTheRecordsAsTheyAre) {
   EXPECT_EQ(windows_run.out.size(), linux_run.out.size());
   EXPECT_TRUE(windows_run.out == linux_run.out);
   EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"});
+  EXPECT_EQ(WindowsTemporaries(), std::set<std::string>{});
 }
 
 TEST_F(WineTier, AnExistingTargetIsKeptUnlessForced) {
