@@ -170,10 +170,12 @@ class WineTier : public ::testing::Test {
   }
 };
 
-// A fixture under a name every file system takes, as a test name too.
-struct Input {
+// A fixture under a name every file system takes, as a test name too, converted one way.
+struct Conversion {
   std::string name;
   std::function<void(const fs::path&)> put;
+  std::vector<std::string> options;
+  std::string typed;  // standard input: the manual import's answers
 };
 
 std::string TestName(std::string_view name) {
@@ -184,30 +186,46 @@ std::string TestName(std::string_view name) {
   return shown;
 }
 
-std::vector<Input> EveryInput() {
-  std::vector<Input> inputs;
+// Every fixture by every import: the automatic one, the structure import, and the manual one
+// with its questions answered by --answer and typed on standard input.
+std::vector<Conversion> EveryConversion() {
+  std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> inputs;
   for (const ExampleCardfile& example : ExampleCardfiles()) {
     const std::string bytes = example.bytes;
-    inputs.push_back(
-        {"example_" + TestName(example.name), [bytes](const fs::path& path) { Put(path, bytes); }});
+    inputs.emplace_back("example_" + TestName(example.name),
+                        [bytes](const fs::path& path) { Put(path, bytes); });
   }
-  for (const BadInput& bad : BadInputs()) {
-    inputs.push_back({"bad_" + TestName(bad.name), bad.put});
+  for (const BadInput& bad : BadInputs()) inputs.emplace_back("bad_" + TestName(bad.name), bad.put);
+  const std::vector<Conversion> modes = {
+      {"automatic", {}, {}, ""},
+      {"structure", {}, {"--structure"}, ""},
+      {"manual_answered", {}, {"--manual", "--answer", "no"}, ""},
+      {"manual_typed", {}, {"--manual"}, "y\nn\nc\ny\n"}};
+  std::vector<Conversion> conversions;
+  for (const auto& [name, put] : inputs) {
+    for (const Conversion& mode : modes) {
+      conversions.push_back({name + "_" + mode.name, put, mode.options, mode.typed});
+    }
   }
-  return inputs;
+  return conversions;
 }
 
-class EveryInputConverts : public WineTier, public ::testing::WithParamInterface<Input> {};
+class EveryInputConverts : public WineTier, public ::testing::WithParamInterface<Conversion> {};
 
 // Side by side in two folders, so that whatever either leaves behind shows.
 TEST_P(EveryInputConverts, AsOnLinux) {
   const TempFolder lin;
   const TempFolder win;
-  GetParam().put(lin.path() / "cards.crd");
-  GetParam().put(win.path() / "cards.crd");
+  const TempFolder typed;
+  const Conversion& conversion = GetParam();
+  conversion.put(lin.path() / "cards.crd");
+  conversion.put(win.path() / "cards.crd");
+  const fs::path answers = typed.Write("answers", conversion.typed);
+  std::vector<std::string> args = conversion.options;
+  args.emplace_back("cards.crd");
 
-  const Outcome linux_run = RunIn(lin.path(), Linux({"cards.crd"}));
-  const Outcome windows_run = RunIn(win.path(), Windows({"cards.crd"}));
+  const Outcome linux_run = RunIn(lin.path(), Linux(args), answers);
+  const Outcome windows_run = RunIn(win.path(), Windows(args), answers);
 
   EXPECT_EQ(windows_run.status, linux_run.status) << windows_run.err << "\n" << linux_run.err;
   EXPECT_EQ(windows_run.out, linux_run.out);
@@ -217,7 +235,8 @@ TEST_P(EveryInputConverts, AsOnLinux) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, EveryInputConverts, ::testing::ValuesIn(EveryInput()), RowName());
+INSTANTIATE_TEST_SUITE_P(Inputs, EveryInputConverts, ::testing::ValuesIn(EveryConversion()),
+                         RowName());
 
 struct Report {
   const char* name;
