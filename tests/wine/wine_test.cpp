@@ -98,8 +98,10 @@ Outcome RunIn(const fs::path& folder, const std::vector<std::string>& argv,
 }
 
 // `argv` on a terminal of its own, which Wine makes the console of the Windows programs it
-// starts: only there can one of them send a console event to another.
-int RunOnTerminal(const fs::path& folder, const std::vector<std::string>& argv) {
+// starts: only there can one of them send a console event to another. What the terminal
+// showed goes into `shown`.
+int RunOnTerminal(const fs::path& folder, const std::vector<std::string>& argv,
+                  std::string* shown = nullptr) {
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
@@ -108,15 +110,32 @@ int RunOnTerminal(const fs::path& folder, const std::vector<std::string>& argv) 
   }
   if (child < 0) return -1;
   // Drained, so that the child never waits on a full terminal.
-  std::thread drain([terminal] {
+  std::string output;
+  std::thread drain([terminal, &output] {
     char chunk[4096];
-    while (::read(terminal, chunk, sizeof chunk) > 0) {
+    for (ssize_t got = 0; (got = ::read(terminal, chunk, sizeof chunk)) > 0;) {
+      output.append(chunk, static_cast<std::size_t>(got));
     }
   });
   const int status = WaitFor(child);
+  drain.join();  // the terminal ends with the last process that holds it
   ::close(terminal);
-  drain.join();
+  if (shown != nullptr) *shown = output;
   return status;
+}
+
+// A terminal's text without its control sequences and carriage returns.
+std::string PlainText(std::string_view terminal) {
+  std::string text;
+  for (std::size_t i = 0; i < terminal.size(); ++i) {
+    if (terminal[i] == '\x1b' && i + 1 < terminal.size() && terminal[i + 1] == '[') {
+      i += 2;
+      while (i < terminal.size() && (terminal[i] < 0x40 || terminal[i] > 0x7E)) ++i;
+      continue;
+    }
+    if (terminal[i] != '\r') text += terminal[i];
+  }
+  return text;
 }
 
 std::vector<std::string> Linux(std::vector<std::string> args) {
@@ -379,6 +398,12 @@ TEST_F(WineTier, NamesAreShownAsWindowsUsersTypeThem) {
             (std::set<std::string>{"адреса.crd", "адреса.pandrel"}));
   EXPECT_EQ(ReadFile(win.path() / "Ünïcödé Кар" / "адреса.pandrel"),
             ReadFile(lin.path() / "Ünïcödé Кар" / "адреса.pandrel"));
+
+  // A console is given characters, whatever its code page.
+  fs::remove(win.path() / "Ünïcödé Кар" / "адреса.pandrel");
+  std::string shown;
+  ASSERT_EQ(RunOnTerminal(win.path(), Windows({"Ünïcödé Кар\\адреса.crd"}), &shown), 0) << shown;
+  EXPECT_NE(PlainText(shown).find(linux_shown), std::string::npos) << shown;
 
   const Outcome missing = RunIn(win.path(), Windows({"C:\\Cards\\addresses.crd"}));
 
