@@ -1,10 +1,5 @@
 #include "crd2pandrel/conversion.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -19,6 +14,7 @@
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -99,49 +95,40 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 // counts as existing, a dangling link included; --force replaces a file or a link (the link
 // itself, not what it points to), never a folder, a device, a pipe or a socket.
 std::string OutputProblem(const std::filesystem::path& output, bool replace) {
-  struct stat info {};
-  if (::lstat(output.c_str(), &info) != 0) return {};
-  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+  const platform::FileKind kind = platform::KindOf(output);
+  if (kind == platform::FileKind::Missing) return {};
+  if (kind == platform::FileKind::Ordinary || kind == platform::FileKind::Link) {
     return replace ? std::string()
                    : TerminalName(output.string()) + " already exists (--force replaces it)";
   }
-  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                     : S_ISCHR(info.st_mode)  ? "a character device"
-                     : S_ISBLK(info.st_mode)  ? "a block device"
-                     : S_ISFIFO(info.st_mode) ? "a named pipe"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
-                                              : "no file";
-  return TerminalName(output.string()) + " is " + kind + ", which is never replaced";
-}
-
-std::filesystem::path TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  const std::string_view name = platform::KindName(kind);
+  return TerminalName(output.string()) + " is " + std::string(name.empty() ? "no file" : name) +
+         ", which is never replaced";
 }
 
 // The whole of an unnamed file, from its start, onto `out`.
-void CopyToStream(int fd, const std::filesystem::path& folder, std::ostream& out) {
+void CopyToStream(platform::NativeFile file, const std::filesystem::path& folder,
+                  std::ostream& out) {
   char chunk[1 << 16];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileError(folder, ReasonFromErrno(errno));
+  for (std::int64_t offset = 0;;) {
+    const std::size_t got = platform::ReadSomeAt(file, chunk, sizeof chunk, offset, folder);
     if (got == 0) return;
-    if (!out.write(chunk, got)) return;
-    offset += got;
+    if (!out.write(chunk, static_cast<std::streamsize>(got))) return;
+    offset += static_cast<std::int64_t>(got);
   }
 }
 
 class UnnamedFile {
  public:
-  explicit UnnamedFile(const std::filesystem::path& folder) : fd_(CreateUnnamedFile(folder)) {}
-  ~UnnamedFile() { ::close(fd_); }
+  explicit UnnamedFile(const std::filesystem::path& folder)
+      : fd_(platform::CreateUnnamedFile(folder)) {}
+  ~UnnamedFile() { platform::Close(fd_); }
   UnnamedFile(const UnnamedFile&) = delete;
   UnnamedFile& operator=(const UnnamedFile&) = delete;
-  int fd() const { return fd_; }
+  platform::NativeFile fd() const { return fd_; }
 
  private:
-  int fd_;
+  platform::NativeFile fd_;
 };
 
 }  // namespace
@@ -227,7 +214,7 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
 
     try {
       if (to_stream) {
-        const std::filesystem::path folder = TemporaryFolder();
+        const std::filesystem::path folder = platform::TemporaryFolder();
         const UnnamedFile file(folder);
         RecordFileWriter records(file.fd(), folder);
         if (!import(records)) return report;

@@ -1,16 +1,12 @@
 #include "pandrel/card_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "pandrel/cardfile.h"
 #include "pandrel/file_error.h"
+#include "pandrel/platform.h"
 
 namespace pandrel {
 namespace {
@@ -21,61 +17,18 @@ void FillField(char* field, std::size_t size, std::string_view text) {
   std::memset(field + used, format::kFieldPadding, size - used);
 }
 
-off_t RecordOffset(std::int64_t record_number) {
-  return static_cast<off_t>((record_number - 1) * static_cast<std::int64_t>(format::kRecordSize));
+std::int64_t RecordOffset(std::int64_t record_number) {
+  return (record_number - 1) * static_cast<std::int64_t>(format::kRecordSize);
 }
 
 std::size_t RecordIndex(std::int64_t record_number) {
   return static_cast<std::size_t>(record_number - 1) * format::kRecordSize;
 }
 
-// pread until `size` bytes are in or the file ends, where the rest stays as it was. False, with
-// errno set, on an error.
-bool ReadAt(int fd, char* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-// pwrite until all `size` bytes are out. False, with errno set, on an error; a write that takes
-// nothing counts as a full disk.
-bool WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 bool HoldsNoContents(const CardRecord& record) {
   static constexpr std::array<char, format::kContentsSize> kNoContents{};
   return std::memcmp(record.bytes.data() + format::kTitleSize, kNoContents.data(),
                      kNoContents.size()) == 0;
-}
-
-// Why a name that is no ordinary file is refused: what it is.
-std::string NotAFile(mode_t mode) {
-  const char* kind = S_ISDIR(mode)    ? "a folder"
-                     : S_ISFIFO(mode) ? "a named pipe"
-                     : S_ISSOCK(mode) ? "a socket"
-                     : S_ISCHR(mode)  ? "a character device"
-                     : S_ISBLK(mode)  ? "a block device"
-                     : S_ISLNK(mode)  ? "a symbolic link"
-                                      : nullptr;
-  if (kind == nullptr) return "is not an ordinary file";
-  return std::string("is ") + kind + ", not a file";
 }
 
 }  // namespace
@@ -119,15 +72,14 @@ void CardRecord::SetTitleBytes(const TitleField& title) {
   std::copy(title.begin(), title.end(), bytes.begin());
 }
 
-RecordFileWriter::RecordFileWriter(int fd, std::filesystem::path reported, std::size_t buffer_bytes)
+RecordFileWriter::RecordFileWriter(platform::NativeFile fd, std::filesystem::path reported,
+                                   std::size_t buffer_bytes)
     : fd_(fd),
       reported_(std::move(reported)),
       buffer_bytes_(std::max(buffer_bytes / format::kRecordSize, std::size_t{1}) *
                     format::kRecordSize) {
   // A record the file holds in part counts as there: it is read and written in place.
-  struct stat info {};
-  if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
-    const auto size = static_cast<std::int64_t>(info.st_size);
+  if (const std::int64_t size = platform::SizeOf(fd_); size > 0) {
     const auto record = static_cast<std::int64_t>(format::kRecordSize);
     on_disk_ = (size + record - 1) / record;
   }
@@ -137,7 +89,7 @@ void RecordFileWriter::Clear() {
   gathered_.clear();
   titles_.clear();
   on_disk_ = 0;
-  if (::ftruncate(fd_, 0) != 0) throw FileError(reported_, ReasonFromErrno(errno));
+  platform::Truncate(fd_, reported_);
 }
 
 void RecordFileWriter::Reserve(std::int64_t records) {
@@ -159,17 +111,14 @@ TitleField RecordFileWriter::ReadTitle(std::int64_t record_number) {
     return title;
   }
   // Only a title asked for again after its record went out comes from the file.
-  if (!ReadAt(fd_, title.data(), title.size(), RecordOffset(record_number))) {
-    throw FileError(reported_, ReasonFromErrno(errno));
-  }
+  platform::ReadAt(fd_, title.data(), title.size(), RecordOffset(record_number), reported_);
   return title;
 }
 
 void RecordFileWriter::Write(std::int64_t record_number, const CardRecord& record) {
   if (record_number <= on_disk_) {
-    if (!WriteAt(fd_, record.bytes.data(), record.bytes.size(), RecordOffset(record_number))) {
-      throw FileError(reported_, ReasonFromErrno(errno));
-    }
+    platform::WriteAt(fd_, record.bytes.data(), record.bytes.size(), RecordOffset(record_number),
+                      reported_);
     return;
   }
   if (record_number <= on_disk_ + Gathered()) {
@@ -216,9 +165,7 @@ void RecordFileWriter::GatherFirstTitle() {
 
 void RecordFileWriter::WriteGathered() {
   if (gathered_.empty()) return;
-  if (!WriteAt(fd_, gathered_.data(), gathered_.size(), RecordOffset(on_disk_ + 1))) {
-    throw FileError(reported_, ReasonFromErrno(errno));
-  }
+  platform::WriteAt(fd_, gathered_.data(), gathered_.size(), RecordOffset(on_disk_ + 1), reported_);
   on_disk_ += Gathered();
   gathered_.clear();
 }
@@ -234,34 +181,12 @@ ScratchRecordFile::~ScratchRecordFile() {
 
 void ScratchRecordFile::Close() noexcept {
   writer_.reset();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  platform::Close(std::exchange(fd_, platform::kNoFile));
 }
 
 RecordFileWriter& ScratchRecordFile::Open() {
   if (writer_) return *writer_;
-  // Never through a link: one planted under the name would have the import write into whatever
-  // it points to. Never waiting: a named pipe in its place would block the open for good.
-  const int fd =
-      ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  struct stat info {};
-  if (fd < 0) {
-    const int error = errno;
-    // A socket or a link refuses the open itself; its reason says what it is.
-    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      throw FileError(path_, NotAFile(info.st_mode));
-    }
-    throw FileError(path_, ReasonFromErrno(error));
-  }
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileError(path_, ReasonFromErrno(error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw FileError(path_, NotAFile(info.st_mode));
-  }
+  const platform::NativeFile fd = platform::OpenScratchFile(path_);
   fd_ = fd;
   writer_.emplace(fd_, path_);
   return *writer_;
@@ -269,10 +194,11 @@ RecordFileWriter& ScratchRecordFile::Open() {
 
 void ScratchRecordFile::Clear() {
   Close();
-  struct stat info {};
-  if (::lstat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    throw FileError(path_, "cannot delete the old scratch file: " + ReasonFromErrno(errno));
+  if (platform::KindOf(path_) != platform::FileKind::Ordinary) return;
+  try {
+    platform::RemoveIfPresent(path_);
+  } catch (const FileError& error) {
+    throw FileError(path_, "cannot delete the old scratch file: " + error.reason());
   }
 }
 
@@ -293,8 +219,7 @@ void ScratchRecordFile::Flush() {
     throw;
   }
   writer_.reset();
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) throw FileError(path_, ReasonFromErrno(errno));
+  platform::CloseReporting(std::exchange(fd_, platform::kNoFile), path_);
 }
 
 void MemoryRecordStore::Reserve(std::int64_t records) {

@@ -13,6 +13,7 @@
 
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
+#include "pandrel/native_file.h"
 
 namespace pandrel {
 
@@ -82,7 +83,7 @@ class RecordFileWriter final : public RecordStore {
 
   // `fd` is the open file, written at the records' offsets; `reported` is the file that errors
   // name. Neither is owned. Records the file already holds stay as they are until written over.
-  RecordFileWriter(int fd, std::filesystem::path reported,
+  RecordFileWriter(platform::NativeFile fd, std::filesystem::path reported,
                    std::size_t buffer_bytes = kDefaultBufferBytes);
 
   // Empties the file.
@@ -106,7 +107,7 @@ class RecordFileWriter final : public RecordStore {
   void GatherFirstTitle();
   void WriteGathered();
 
-  int fd_;
+  platform::NativeFile fd_;
   std::filesystem::path reported_;
   std::size_t buffer_bytes_;  // whole records
   // Records 1 to on_disk_ are in the file and need nothing more.
@@ -142,7 +143,7 @@ class ScratchRecordFile final : public RecordStore {
   void Close() noexcept;
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  platform::NativeFile fd_ = platform::kNoFile;
   std::optional<RecordFileWriter> writer_;
 };
 
