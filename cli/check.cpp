@@ -46,7 +46,7 @@ std::string ProblemText(const CardProblem& problem, const CodePage& page) {
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
-  if (diagnosis.format == CardfileFormat::Rrg) {
+  if (diagnosis.import == ImportMode::Structure) {
     if (diagnosis.structure_problem)
       return "fails: " + ProblemText(*diagnosis.structure_problem, page);
     return "reads every card (by its structure, as every RRG Cardfile)";

@@ -11,6 +11,7 @@
 
 #include "pandrel/cardfile.h"
 #include "pandrel/file_error.h"
+#include "pandrel/record_stores.h"
 
 namespace pandrel {
 namespace {

@@ -147,6 +147,19 @@ std::string CardProblemReasonText(const CardProblem& problem) {
   return "it cannot be read";
 }
 
+std::string CardsSaved(std::int64_t cards_saved) {
+  return std::to_string(cards_saved) + " Cards";
+}
+
+std::string ImportFailure(const std::optional<CardProblem>& unread, std::string_view advice,
+                          std::string_view line_end) {
+  std::string text = unread ? DescribeCardProblem(*unread)
+                            : std::string(kLongRecord.substr(0, kLongRecord.find('\r')));
+  text += line_end;
+  text += advice;
+  return text;
+}
+
 std::string DescribeCardProblem(const CardProblem& problem) {
   if (problem.number == 0) return "The Cardfile cannot be read: " + CardProblemReasonText(problem);
   std::string text = "Card " + std::to_string(problem.number);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_events.h"
 #include "pandrel/messages.h"
@@ -15,7 +16,7 @@
 namespace pandrel::cli {
 
 // Automatic is the default: the length scan for MGC, the structure import for RRG.
-enum class ImportMode { Automatic, Manual, Structure };
+using pandrel::ImportMode;
 
 enum class Outcome {
   Success,  // the records were written

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,16 @@ struct RunQuestion {
   std::int64_t length = 0;    // of the run, with that zero byte
 };
 RunQuestion MakeRunQuestion(const DoubtfulRun& run);
+
+// "12 Cards": what an import saved, as the windows' progress caption and the command say it.
+std::string CardsSaved(std::int64_t cards_saved);
+
+// Why an import did not give every card its text, as its message box says it: the card the
+// structure import cannot read, or else the long record; then `advice`, what to do instead, on a
+// line of its own, the lines ended by `line_end`. The windows' own is kLongRecord itself.
+std::string ImportFailure(const std::optional<CardProblem>& unread,
+                          std::string_view advice = kUseManualImport,
+                          std::string_view line_end = "\r");
 
 // The reason alone, e.g. "its text runs past the end of the file".
 std::string CardProblemReasonText(const CardProblem& problem);

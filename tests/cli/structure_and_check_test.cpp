@@ -9,7 +9,8 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_import.h"
+#include "pandrel/record_fields.h"
 #include "table_rows.h"
 
 namespace pandrel::testing {
