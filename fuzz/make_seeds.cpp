@@ -18,6 +18,7 @@
 #include "example_cardfiles.h"
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/record_stores.h"
