@@ -189,11 +189,8 @@ int CheckCardfiles(const std::vector<std::string>& inputs, bool json, const Code
       cardfile.emplace(from_standard_input ? Cardfile(ReadToEnd(*standard_input, input))
                                            : Cardfile::Load(input));
       diagnosis = DiagnoseCardfile(*cardfile);
-      if (diagnosis->format == CardfileFormat::Dko) {
-        refusal = messages::kUnicodeCardfile;
-      } else if (diagnosis->format == CardfileFormat::Unknown) {
-        refusal = messages::kNotACardfile;
-      } else if (json) {
+      refusal = messages::RefusalOf(diagnosis->format).text;
+      if (refusal.empty() && json) {
         report = DiagnosisLine(argument, input, *diagnosis, *cardfile, page);
       }
     } catch (const FileError& error) {

@@ -150,11 +150,9 @@ class UnnamedFile {
 // Why nothing is converted, before any import: a file this program does not read, or an output
 // that must not be written.
 std::optional<ConversionReport> Refusal(const ConversionRequest& request, CardfileFormat format) {
-  if (format == CardfileFormat::Dko)
-    return Refused(request, std::string(messages::kUnicodeCardfile));
-  if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
-    ConversionReport report = Refused(request, std::string(messages::kNotACardfile));
-    report.message_title = messages::kNotACardfileTitle;
+  if (const messages::FormatRefusal refusal = messages::RefusalOf(format); !refusal.text.empty()) {
+    ConversionReport report = Refused(request, std::string(refusal.text));
+    report.message_title = refusal.title;
     return report;
   }
   if (request.output_stream != nullptr) return std::nullopt;

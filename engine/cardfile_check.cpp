@@ -252,7 +252,7 @@ CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   const CardStructureReader reader(cardfile, import.format);
   diagnosis.format = import.format;
   diagnosis.import = import.mode;
-  if (diagnosis.format != CardfileFormat::Mgc && diagnosis.format != CardfileFormat::Rrg) {
+  if (!IsReadableFormat(diagnosis.format)) {
     return diagnosis;
   }
   diagnosis.card_count = reader.card_count();

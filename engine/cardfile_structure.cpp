@@ -222,7 +222,7 @@ CardStructureReader::CardStructureReader(const Cardfile& cardfile, CardfileForma
     : cardfile_(cardfile),
       format_(format),
       index_(cardfile.bytes(), static_cast<std::int64_t>(LayoutOf(format).index_offset)) {
-  if (format_ != CardfileFormat::Mgc && format_ != CardfileFormat::Rrg) {
+  if (!IsReadableFormat(format_)) {
     file_problem_ = CardProblem{0, {}, CardProblemReason::UnreadFormat};
     return;
   }

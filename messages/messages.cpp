@@ -39,6 +39,12 @@ ProgressCaption::ProgressCaption(RecordPart part, std::int64_t record_number) {
   size_ = static_cast<std::size_t>(end - text_);
 }
 
+FormatRefusal RefusalOf(CardfileFormat format) {
+  if (IsReadableFormat(format)) return {};
+  if (format == CardfileFormat::Dko) return {kUnicodeCardfile, {}};
+  return {kNotACardfile, kNotACardfileTitle};
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
   std::string text(program);
   text += ' ';

@@ -28,6 +28,10 @@ CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes);
 // Reads only the first bytes. Throws FileError when the file cannot be read.
 CardfileFormat IdentifyCardfile(const std::filesystem::path& path);
 std::string_view FormatName(CardfileFormat format);  // "MGC", "RRG", "DKO", "unknown"
+// MGC and RRG: the formats this program reads.
+inline bool IsReadableFormat(CardfileFormat format) {
+  return format == CardfileFormat::Mgc || format == CardfileFormat::Rrg;
+}
 
 // Where a Cardfile format keeps its card count and its index.
 struct CardfileLayout {

@@ -22,6 +22,13 @@ inline constexpr std::string_view kUseManualImport = "Click cancel and use manua
 static_assert(kLongRecord.ends_with(kUseManualImport));
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
+// Why a file of this format is not imported, and the title of its message box where it has one;
+// an empty text for the formats that are.
+struct FormatRefusal {
+  std::string_view text;
+  std::string_view title;
+};
+FormatRefusal RefusalOf(CardfileFormat format);
 // Both programs' --version: "crd2pandrel 1.2.0", then the licence, each on its line.
 std::string VersionText(std::string_view program, std::string_view version);
 // Both programs' refusal of a --codepage NAME that names no code page known.

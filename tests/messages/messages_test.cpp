@@ -114,6 +114,15 @@ TEST(Messages, ImportFailureNamesTheUnreadCardOrTheLongRecordThenTheAdvice) {
             "A long record has caused an error in the import process\ntry --manual");
 }
 
+TEST(Messages, OnlyTheFormatsReadAreNotRefused) {
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Mgc).text.empty());
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Rrg).text.empty());
+  EXPECT_EQ(RefusalOf(CardfileFormat::Dko).text, kUnicodeCardfile);
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Dko).title.empty());
+  EXPECT_EQ(RefusalOf(CardfileFormat::Unknown).text, kNotACardfile);
+  EXPECT_EQ(RefusalOf(CardfileFormat::Unknown).title, kNotACardfileTitle);
+}
+
 TEST(Messages, ProgressCaptionsNameThePartAndTheRecord) {
   EXPECT_EQ(ProgressCaption(RecordPart::Title, 7).view(), "Getting Title 7");
   EXPECT_EQ(ProgressCaption(RecordPart::Contents, 65535).view(), "Getting Record 65535");
