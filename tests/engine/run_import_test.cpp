@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // between, the "Import" button still runs its own import on it.
                       ChoiceCase{"UnknownAutomatic", "not a Cardfile", ImportMode::Automatic,
                                  CardfileFormat::Unknown, ImportMode::Automatic},
-                      ChoiceCase{"DkoAutomatic", "DKO\x02\x00", ImportMode::Automatic,
+                      ChoiceCase{"DkoAutomatic", "DKO\x02\x01", ImportMode::Automatic,
                                  CardfileFormat::Dko, ImportMode::Automatic}),
     RowName());
 
