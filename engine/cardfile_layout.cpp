@@ -43,16 +43,6 @@ CardfileLayout LayoutOf(CardfileFormat format) {
   return format == CardfileFormat::Rrg ? kRrgLayout : kMgcLayout;
 }
 
-std::uint32_t LittleEndianAt(std::span<const std::uint8_t> bytes, std::int64_t offset, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) {
-    const std::int64_t at = offset + i;
-    const bool inside = at >= 0 && at < static_cast<std::int64_t>(bytes.size());
-    value = (value << 8) | (inside ? bytes[static_cast<std::size_t>(at)] : 0U);
-  }
-  return value;
-}
-
 std::int64_t ReadCardCount(const Cardfile& cardfile) {
   return ReadCardCount(cardfile, format::kCardCountOffset);
 }

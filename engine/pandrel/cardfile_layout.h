@@ -47,7 +47,17 @@ CardfileLayout LayoutOf(CardfileFormat format);
 
 // The `size`-byte little-endian number at the 0-based `offset`, bytes outside `bytes` counting as
 // 0, as the import passes read past the end.
-std::uint32_t LittleEndianAt(std::span<const std::uint8_t> bytes, std::int64_t offset, int size);
+// Inline, since the structure reader reads several fields of every card through it.
+inline std::uint32_t LittleEndianAt(std::span<const std::uint8_t> bytes, std::int64_t offset,
+                                    int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    const std::int64_t at = offset + i;
+    const bool inside = at >= 0 && at < static_cast<std::int64_t>(bytes.size());
+    value = (value << 8) | (inside ? bytes[static_cast<std::size_t>(at)] : 0U);
+  }
+  return value;
+}
 
 // The number of cards the index announces: the 16-bit little-endian count after the signature.
 std::int64_t ReadCardCount(const Cardfile& cardfile);
