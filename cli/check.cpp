@@ -47,7 +47,7 @@ std::string ProblemText(const CardProblem& problem, const CodePage& page) {
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
-  if (diagnosis.format == CardfileFormat::Rrg) {
+  if (diagnosis.import == ImportMode::Structure) {
     if (diagnosis.structure_problem)
       return "fails: " + ProblemText(*diagnosis.structure_problem, page);
     return "reads every card (by its structure, as every RRG Cardfile)";
@@ -192,8 +192,10 @@ std::optional<std::string> ExplainCardfile(const CheckedInput& checked, bool jso
                                   ? Cardfile(ReadToEnd(*checked.stream, checked.shown))
                                   : Cardfile::Load(platform::PathOf(checked.shown));
     diagnosis = DiagnoseCardfile(cardfile);
-    if (diagnosis->format == CardfileFormat::Dko) return std::string(messages::kUnicodeCardfile);
-    if (diagnosis->format == CardfileFormat::Unknown) return std::string(messages::kNotACardfile);
+    if (const std::string_view refusal = messages::RefusalOf(diagnosis->format).text;
+        !refusal.empty()) {
+      return std::string(refusal);
+    }
     if (json) {
       line = DiagnosisLine(checked.argument, checked.shown, *diagnosis, cardfile, page);
     } else {

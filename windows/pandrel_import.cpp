@@ -14,11 +14,10 @@
 #include "forms/message_box.h"
 #include "forms/twips.h"
 #include "forms/uniform_lines.h"
-#include "pandrel/card_record.h"
-#include "pandrel/cardfile_structure.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/file_error.h"
-#include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/record_stores.h"
 #include "windows/artwork.h"
 #include "windows/cardfile_text.h"
 #include "windows/program.h"
@@ -55,10 +54,6 @@ forms::Label* StatusLabel(QWidget* parent) {
   label->setFont(forms::BoldSansSerif());
   label->SetForeground(kDarkBlue);
   return label;
-}
-
-QString Number(std::int64_t value) {
-  return QString::number(value);
 }
 
 }  // namespace
@@ -514,45 +509,28 @@ void PandrelImport::ImportClick() {
   txtFileContents->clear();
   List1->clear();
 
-  bool succeeded = false;
-  std::int64_t cards_saved = 0;
-  std::string failure(pandrel::messages::kLongRecord);
+  pandrel::ImportResult result;
   manual_blocks_ = false;
   const bool ran = RunImport([&](pandrel::ImportContext& context) {
-    // Read once, for its format and its import.
-    const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
-    // The object format has no length scan of its own: its cards are read by their structure.
-    if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
-      const pandrel::StructureImportOutcome outcome =
-          pandrel::RunStructureImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-      if (outcome.structure.problem) {
-        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
-                  std::string(pandrel::messages::kUseManualImport);
-      }
-    } else {
-      const pandrel::AutomaticImportOutcome outcome =
-          pandrel::RunAutomaticImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-    }
+    result =
+        pandrel::ImportFile(program_.ImportFilePath(), pandrel::ImportMode::Automatic, context);
   });
   if (!ran) return;
 
   const QString name = program_.SelectedFileName();
   ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
-  if (succeeded) {
+  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(result.cards_saved)));
+  if (result.succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
   } else {
     lblImportFile->SetCaption(name);
     SetProgressCaption(QString());
     // The card a structure import could not read is named by its title, from the Cardfile.
-    forms::MsgBox(FromCardfileText(failure, program_.code_page), forms::msgbox::kInformation,
-                  FromProgramText(pandrel::messages::kLongRecordTitle));
+    forms::MsgBox(
+        FromCardfileText(pandrel::messages::ImportFailure(result.problem), program_.code_page),
+        forms::msgbox::kInformation, FromProgramText(pandrel::messages::kLongRecordTitle));
     cmdCancel->setEnabled(true);
     cmdCancel->setFocus();
     cmdManImport->setVisible(true);
@@ -563,8 +541,8 @@ void PandrelImport::ImportClick() {
   }
   ShowProgressWidth(0);
   cmdCancel->setEnabled(true);
-  if (succeeded) {
-    AnnounceImported(cards_saved);
+  if (result.succeeded) {
+    AnnounceImported(result.cards_saved);
   } else {
     Announce(name + QStringLiteral(" was not imported. To read it byte by byte, press Cancel, "
                                    "then Manual Import."));
@@ -572,8 +550,9 @@ void PandrelImport::ImportClick() {
 }
 
 void PandrelImport::AnnounceImported(std::int64_t cards_saved) {
-  Announce(lblImportFile->Caption() + QStringLiteral(". ") + Number(cards_saved) +
-           QStringLiteral(" Cards. Save as is available."));
+  Announce(lblImportFile->Caption() + QStringLiteral(". ") +
+           FromProgramText(pandrel::messages::CardsSaved(cards_saved)) +
+           QStringLiteral(". Save as is available."));
 }
 
 void PandrelImport::ManualImportClick() {
@@ -586,14 +565,15 @@ void PandrelImport::ManualImportClick() {
   std::int64_t cards_saved = 0;
   manual_blocks_ = true;
   const bool ran = RunImport([&](pandrel::ImportContext& context) {
-    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
-                      .cards_saved;
+    cards_saved =
+        pandrel::ImportFile(program_.ImportFilePath(), pandrel::ImportMode::Manual, context)
+            .cards_saved;
   });
   if (!ran) return;
 
   ShowAllBlocks(collected_blocks_);
   lblImportFile->SetCaption(program_.SelectedFileName() + QStringLiteral(" Imported"));
-  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
+  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
   program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();
