@@ -2,13 +2,14 @@
 
 BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
+WINDOWS_DIR ?= build-windows
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifdef CI
 CMAKE_FLAGS += -DPANDREL_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-sanitize tidy package format clean
+.PHONY: all setup build run test test-sanitize tidy package windows format clean
 
 all: build
 
@@ -72,8 +73,15 @@ tidy: build
 package: setup
 	@JOBS=$(JOBS) scripts/package $(BUILD_DIR)
 
+# crd2pandrel.exe for Windows, cross-built by MinGW-w64 and linked statically
+# (build-windows/crd2pandrel.exe), and the zip people download beside it.
+windows: setup
+	@cmake -S . -B $(WINDOWS_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64.cmake) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WINDOWS_DIR)

@@ -10,10 +10,12 @@
 #include "bench_support.h"
 #include "cardfile_builder.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 
 namespace pandrel::bench {
 namespace {
@@ -116,7 +118,7 @@ void AutomaticImport(benchmark::State& state, Store& records) {
   QuietView view;
   ImportContext context(records, view);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ImportFile(RunAutomaticImport, path, context));
+    benchmark::DoNotOptimize(ImportFile(path, ImportMode::Automatic, context));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -16,6 +16,7 @@
 #include "pandrel/code_page.h"
 #include "pandrel/file_error.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -46,7 +47,7 @@ std::string ProblemText(const CardProblem& problem, const CodePage& page) {
 }
 
 std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& page) {
-  if (diagnosis.format == CardfileFormat::Rrg) {
+  if (diagnosis.import == ImportMode::Structure) {
     if (diagnosis.structure_problem)
       return "fails: " + ProblemText(*diagnosis.structure_problem, page);
     return "reads every card (by its structure, as every RRG Cardfile)";
@@ -62,7 +63,7 @@ std::string ImportVerdict(const CardfileDiagnosis& diagnosis, const CodePage& pa
 // What --extract would write, card by card as it is decided: no plan of every card is held.
 void DecideKeptCards(const Cardfile& cardfile, const std::string& input, const CodePage& page,
                      const std::function<void(KeptCard&)>& decided) {
-  PlanEachKeptCard(cardfile, page, std::filesystem::path(input).filename().string(), decided);
+  PlanEachKeptCard(cardfile, page, platform::PathOf(input).filename().string(), decided);
 }
 
 void WriteText(std::ostream& out, const std::string& input, const CardfileDiagnosis& diagnosis,
@@ -189,10 +190,12 @@ std::optional<std::string> ExplainCardfile(const CheckedInput& checked, bool jso
   try {
     const Cardfile cardfile = checked.stream != nullptr
                                   ? Cardfile(ReadToEnd(*checked.stream, checked.shown))
-                                  : Cardfile::Load(checked.shown);
+                                  : Cardfile::Load(platform::PathOf(checked.shown));
     diagnosis = DiagnoseCardfile(cardfile);
-    if (diagnosis->format == CardfileFormat::Dko) return std::string(messages::kUnicodeCardfile);
-    if (diagnosis->format == CardfileFormat::Unknown) return std::string(messages::kNotACardfile);
+    if (const std::string_view refusal = messages::RefusalOf(diagnosis->format).text;
+        !refusal.empty()) {
+      return std::string(refusal);
+    }
     if (json) {
       line = DiagnosisLine(checked.argument, checked.shown, *diagnosis, cardfile, page);
     } else {

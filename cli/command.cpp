@@ -20,6 +20,7 @@
 #include "crd2pandrel/streams.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 #ifndef PANDREL_VERSION
 #error "PANDREL_VERSION must hold the project's version"
@@ -100,7 +101,7 @@ int Convert(const Options& options, bool output_given, const CodePage& code_page
   }
   int exit_code = kExitConverted;
   for (const std::string& argument : options.inputs) {
-    const fs::path input(argument);
+    const fs::path input = platform::PathOf(argument);
     const fs::path output = OutputPath(input, options, run.plan);
     const fs::path normalized = Normalized(output);
     const ConversionReport report = ConvertOne(run, input, output, normalized);
@@ -143,7 +144,8 @@ int Dump(const Options& options, const CodePage& code_page, const CommandStreams
     return DumpRecordStream(streams.in, kStandardInputName, options.json, code_page, streams.out,
                             streams.err);
   }
-  return DumpRecordFile(options.dump, options.json, code_page, streams.out, streams.err);
+  return DumpRecordFile(platform::PathOf(options.dump), options.json, code_page, streams.out,
+                        streams.err);
 }
 
 // The work the options ask for, after they parsed.

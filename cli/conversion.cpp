@@ -1,10 +1,5 @@
 #include "crd2pandrel/conversion.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -13,12 +8,12 @@
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/interrupt.h"
 #include "crd2pandrel/streams.h"
-#include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
-#include "pandrel/cardfile_structure.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/file_error.h"
-#include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
+#include "pandrel/record_stores.h"
 
 namespace pandrel::cli {
 namespace {
@@ -90,6 +85,13 @@ ConversionReport Error(std::string reason) {
   return report;
 }
 
+// A refusal names the mode asked for, as a conversion does.
+ConversionReport Refused(const ConversionRequest& request, std::string reason) {
+  ConversionReport report = Error(std::move(reason));
+  report.mode = request.mode;
+  return report;
+}
+
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
@@ -99,154 +101,133 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 // counts as existing, a dangling link included; --force replaces a file or a link (the link
 // itself, not what it points to), never a folder, a device, a pipe or a socket.
 std::string OutputProblem(const std::filesystem::path& output, bool replace) {
-  struct stat info {};
-  if (::lstat(output.c_str(), &info) != 0) return {};
-  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+  const platform::FileKind kind = platform::KindOf(output);
+  if (kind == platform::FileKind::Missing) return {};
+  if (kind == platform::FileKind::Ordinary || kind == platform::FileKind::Link) {
     return replace ? std::string()
                    : TerminalName(output.string()) + " already exists (--force replaces it)";
   }
-  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                     : S_ISCHR(info.st_mode)  ? "a character device"
-                     : S_ISBLK(info.st_mode)  ? "a block device"
-                     : S_ISFIFO(info.st_mode) ? "a named pipe"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
-                                              : "no file";
-  return TerminalName(output.string()) + " is " + kind + ", which is never replaced";
-}
-
-std::filesystem::path TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  const std::string_view name = platform::KindName(kind);
+  return TerminalName(output.string()) + " is " + std::string(name.empty() ? "no file" : name) +
+         ", which is never replaced";
 }
 
 // The whole of an unnamed file, from its start, onto `out`.
-void CopyToStream(int fd, const std::filesystem::path& folder, std::ostream& out) {
+void CopyToStream(platform::NativeFile file, const std::filesystem::path& folder,
+                  std::ostream& out) {
   char chunk[1 << 16];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileError(folder, ReasonFromErrno(errno));
+  for (std::int64_t offset = 0;;) {
+    const std::size_t got = platform::ReadSomeAt(file, chunk, sizeof chunk, offset, folder);
     if (got == 0) return;
-    if (!out.write(chunk, got)) return;
-    offset += got;
+    if (!out.write(chunk, static_cast<std::streamsize>(got))) return;
+    offset += static_cast<std::int64_t>(got);
   }
 }
 
 class UnnamedFile {
  public:
-  explicit UnnamedFile(const std::filesystem::path& folder) : fd_(CreateUnnamedFile(folder)) {}
-  ~UnnamedFile() { ::close(fd_); }
+  explicit UnnamedFile(const std::filesystem::path& folder)
+      : fd_(platform::CreateUnnamedFile(folder)) {}
+  ~UnnamedFile() { platform::Close(fd_); }
   UnnamedFile(const UnnamedFile&) = delete;
   UnnamedFile& operator=(const UnnamedFile&) = delete;
-  int fd() const { return fd_; }
+  platform::NativeFile fd() const { return fd_; }
 
  private:
-  int fd_;
+  platform::NativeFile fd_;
 };
+
+// Why nothing is converted, before any import: a file this program does not read, or an output
+// that must not be written.
+std::optional<ConversionReport> Refusal(const ConversionRequest& request, CardfileFormat format) {
+  if (const messages::FormatRefusal refusal = messages::RefusalOf(format); !refusal.text.empty()) {
+    ConversionReport report = Refused(request, std::string(refusal.text));
+    report.message_title = refusal.title;
+    return report;
+  }
+  if (request.output_stream != nullptr) return std::nullopt;
+  const std::filesystem::path& output = request.output;
+  if (request.input_stream == nullptr && IsSameFile(request.input, output)) {
+    return Refused(request,
+                   "the output " + TerminalName(output.string()) + " is the Cardfile itself");
+  }
+  // Checked again when the file is published; asking first saves a pointless import.
+  if (std::string problem = OutputProblem(output, request.replace); !problem.empty()) {
+    return Refused(request, problem);
+  }
+  return std::nullopt;
+}
+
+// The report of an import's result; false when the records must not be written.
+bool TakeResult(const ImportResult& result, ConversionReport& report) {
+  report.card_count = result.card_count;
+  report.cards_saved = result.cards_saved;
+  for (const CardStructure& card : result.attachments) {
+    report.skipped.push_back(
+        {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
+  }
+  if (result.succeeded) return true;
+  report.outcome = Outcome::Failure;
+  if (result.problem) {
+    report.problem = result.problem;
+  } else {
+    report.message = messages::ImportFailure(std::nullopt, kLongRecordAdvice, "\n");
+    report.message_title = messages::kLongRecordTitle;
+  }
+  return false;
+}
+
+// Runs `import` into the output's records and writes them where they go once it succeeded.
+// Throws FileError.
+template <typename Import>
+bool WriteRecords(const ConversionRequest& request, Import&& import) {
+  if (request.output_stream != nullptr) {
+    const std::filesystem::path folder = platform::TemporaryFolder();
+    const UnnamedFile file(folder);
+    RecordFileWriter records(file.fd(), folder);
+    if (!import(records)) return false;
+    records.Flush();
+    CopyToStream(file.fd(), folder, *request.output_stream);
+    if (!request.output_stream->flush()) {
+      throw FileError("standard output", OutputFailure(*request.output_stream));
+    }
+    return true;
+  }
+  GuardedOutput file(request.output);
+  RecordFileWriter records(file.fd(), request.output);
+  if (!import(records)) return false;
+  records.Flush();
+  // Without --force the publishing itself never replaces anything.
+  if (request.replace && !OutputProblem(request.output, true).empty()) {
+    throw FileError(request.output, "something that is no file took its name meanwhile");
+  }
+  file.Publish(request.replace);
+  return true;
+}
 
 }  // namespace
 
-// One import's whole road from the Cardfile to its published records, until the engine decides
-// the import itself.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+// One import's whole road from the Cardfile to its published records.
 ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerSource& answers) {
-  // A refusal names the mode asked for, as a conversion does.
-  const auto fail = [&request](std::string reason) {
-    ConversionReport report = Error(std::move(reason));
-    report.mode = request.mode;
-    return report;
-  };
-  const bool to_stream = request.output_stream != nullptr;
-  const std::filesystem::path& output = request.output;
   try {
     const Cardfile cardfile = request.input_stream != nullptr
                                   ? Cardfile(ReadToEnd(*request.input_stream, request.input))
                                   : Cardfile::Load(request.input);
-    const CardfileFormat format = IdentifyCardfile(cardfile.bytes());
-    if (format == CardfileFormat::Dko) return fail(std::string(messages::kUnicodeCardfile));
-    if (format != CardfileFormat::Mgc && format != CardfileFormat::Rrg) {
-      ConversionReport report = fail(std::string(messages::kNotACardfile));
-      report.message_title = messages::kNotACardfileTitle;
-      return report;
+    const ImportChoice choice = ChooseImport(cardfile, request.mode);
+    if (std::optional<ConversionReport> refusal = Refusal(request, choice.format)) {
+      return std::move(*refusal);
     }
-    if (!to_stream) {
-      if (request.input_stream == nullptr && IsSameFile(request.input, output)) {
-        return fail("the output " + TerminalName(output.string()) + " is the Cardfile itself");
-      }
-      // Checked again when the file is published; asking first saves a pointless import.
-      if (std::string problem = OutputProblem(output, request.replace); !problem.empty()) {
-        return fail(problem);
-      }
-    }
-
     ConversionReport report;
     CommandView view(report, answers, request);
-    report.mode = request.mode;
-    if (report.mode == ImportMode::Automatic && format == CardfileFormat::Rrg) {
-      report.mode = ImportMode::Structure;  // the object format has no length scan of its own
-    }
-    const auto import = [&](RecordStore& records) {
-      ImportContext context(records, view);
-      bool succeeded = true;
-      std::optional<CardProblem> problem;
-      if (report.mode == ImportMode::Automatic) {
-        const AutomaticImportOutcome outcome = RunAutomaticImport(cardfile, context);
-        report.card_count = outcome.titles.CardCount;
-        report.cards_saved = outcome.cards_saved;
-        succeeded = outcome.succeeded;
-      } else if (report.mode == ImportMode::Structure) {
-        const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
-        report.card_count = outcome.titles.CardCount;
-        report.cards_saved = outcome.cards_saved;
-        succeeded = outcome.succeeded;
-        problem = outcome.structure.problem;
-        for (const CardStructure& card : outcome.attachments) {
-          report.skipped.push_back(
-              {card.number, card.title, card.attachment, card.object_class, card.attachment_size});
-        }
-      } else {
-        const ManualImportOutcome outcome = RunManualImport(cardfile, context);
-        report.card_count = outcome.titles.CardCount;
-        report.cards_saved = outcome.cards_saved;
-      }
-      view.Finish();
-      if (problem) {
-        report.outcome = Outcome::Failure;
-        report.problem = problem;
-        return false;
-      }
-      if (!succeeded) {
-        report.outcome = Outcome::Failure;
-        const std::string_view first_line =
-            messages::kLongRecord.substr(0, messages::kLongRecord.find('\r'));
-        report.message = std::string(first_line) + "\n" + std::string(kLongRecordAdvice);
-        report.message_title = messages::kLongRecordTitle;
-      }
-      return succeeded;
-    };
-
+    report.mode = choice.mode;
     try {
-      if (to_stream) {
-        const std::filesystem::path folder = TemporaryFolder();
-        const UnnamedFile file(folder);
-        RecordFileWriter records(file.fd(), folder);
-        if (!import(records)) return report;
-        records.Flush();
-        CopyToStream(file.fd(), folder, *request.output_stream);
-        if (!request.output_stream->flush()) {
-          throw FileError("standard output", OutputFailure(*request.output_stream));
-        }
-      } else {
-        GuardedOutput file(output);
-        RecordFileWriter records(file.fd(), output);
-        if (!import(records)) return report;
-        records.Flush();
-        // Without --force the publishing itself never replaces anything.
-        if (request.replace && !OutputProblem(output, true).empty()) {
-          throw FileError(output, "something that is no file took its name meanwhile");
-        }
-        file.Publish(request.replace);
-      }
+      const bool written = WriteRecords(request, [&](RecordStore& records) {
+        ImportContext context(records, view);
+        const ImportResult result = RunImport(cardfile, choice, context);
+        view.Finish();
+        return TakeResult(result, report);
+      });
+      if (!written) return report;
     } catch (const FileError& error) {
       ConversionReport failed = std::move(report);
       failed.outcome = Outcome::Error;
@@ -255,15 +236,15 @@ ConversionReport ConvertCardfile(const ConversionRequest& request, const AnswerS
       return failed;
     }
     report.outcome = Outcome::Success;
-    report.message = std::to_string(report.cards_saved) + " Cards";
+    report.message = messages::CardsSaved(report.cards_saved);
     return report;
   } catch (const FileError& error) {
-    if (error.path() == request.input) return fail(error.reason());
-    return fail(TerminalName(error.path().string()) + ": " + error.reason());
+    if (error.path() == request.input) return Refused(request, error.reason());
+    return Refused(request, TerminalName(error.path().string()) + ": " + error.reason());
   } catch (const std::bad_alloc&) {
-    return fail("not enough memory to convert it");
+    return Refused(request, "not enough memory to convert it");
   } catch (const std::exception& error) {
-    return fail(TerminalName(error.what()));
+    return Refused(request, TerminalName(error.what()));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "pandrel/cardfile_format.h"
 #include "pandrel/file_error.h"
 #include "pandrel/messages.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -90,8 +91,8 @@ std::string KeepCards(const KeptTarget& kept, const std::string& folder, bool fo
     if (std::find(written.begin(), written.end(), normal) != written.end()) {
       throw FileError(kept.folder, "it was written for an earlier CARDFILE of this run");
     }
-    const Cardfile cardfile = Cardfile::Load(kept.input);
-    plan = PlanKeptCards(cardfile, page, fs::path(kept.input).filename().string());
+    const Cardfile cardfile = Cardfile::Load(platform::PathOf(kept.input));
+    plan = PlanKeptCards(cardfile, page, platform::PathOf(kept.input).filename().string());
     if (!plan->problem.empty()) throw FileError(kept.input, plan->problem);
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -141,7 +142,8 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
   int exit_code = 0;
   std::vector<fs::path> written;
   for (const std::string& input : inputs) {
-    const KeptTarget kept{input, fs::path(folder) / KeptFolderName(input)};
+    const KeptTarget kept{input,
+                          platform::PathOf(folder) / KeptFolderName(platform::PathOf(input))};
     std::optional<KeptCardfile> plan;
     const std::string failure = KeepCards(kept, folder, force, page, written, plan);
     if (!failure.empty()) {

@@ -8,6 +8,7 @@
 #include "crd2pandrel/display.h"
 #include "crd2pandrel/reports.h"
 #include "crd2pandrel/streams.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 namespace {
@@ -116,7 +117,7 @@ OutputPlan PlanOutput(const Options& options) {
   plan.reads_standard_input = ReadsStandardInput(options.inputs);
   std::error_code error;
   plan.into_folder = !options.output.empty() && options.output != kStandardStream &&
-                     fs::is_directory(options.output, error);
+                     fs::is_directory(platform::PathOf(options.output), error);
   // Standard input has no name to give its output, so it goes to standard output by default.
   plan.to_standard_output =
       options.output == kStandardStream || (plan.reads_standard_input && options.output.empty());
@@ -146,8 +147,8 @@ std::optional<std::string> ConversionUsageProblem(const Options& options, bool o
 
 fs::path OutputPath(const fs::path& input, const Options& options, const OutputPlan& plan) {
   if (plan.to_standard_output) return fs::path(kStandardStream);
-  if (plan.into_folder) return fs::path(options.output) / DefaultOutputName(input);
-  if (!options.output.empty()) return options.output;
+  if (plan.into_folder) return platform::PathOf(options.output) / DefaultOutputName(input);
+  if (!options.output.empty()) return platform::PathOf(options.output);
   return input.parent_path() / DefaultOutputName(input);
 }
 

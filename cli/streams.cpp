@@ -1,7 +1,5 @@
 #include "crd2pandrel/streams.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <memory>
 
 #include "pandrel/file_error.h"
+#include "pandrel/platform.h"
 
 namespace pandrel::cli {
 
@@ -71,10 +70,11 @@ LineRead ReadLine(std::istream& in, std::string& line, std::size_t longest) {
 bool DescriptorOutputBuffer::WriteOut(const char* bytes, std::size_t size) {
   while (size > 0) {
     if (failure_ != 0) return false;
-    const ssize_t put = ::write(fd_, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
+    int error = 0;
+    const std::ptrdiff_t put = platform::WriteStandard(fd_, bytes, size, error);
+    if (put < 0 && error == EINTR) continue;
     if (put <= 0) {
-      failure_ = put < 0 ? errno : ENOSPC;
+      failure_ = put < 0 ? error : ENOSPC;
       return false;
     }
     bytes += put;

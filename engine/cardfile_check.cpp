@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_format.h"
-#include "pandrel/import_passes.h"
+#include "pandrel/cardfile_import.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 
 namespace pandrel {
 namespace {
@@ -121,6 +122,114 @@ CardNote NoteOf(const CardStructure& card) {
           card.object_class, card.attachment_size, card.text_length};
 }
 
+// Every card up to the first that cannot be read, as the structure import reads them; that
+// card's problem, if any.
+std::optional<CardProblem> ReadExtents(const CardStructureReader& reader,
+                                       std::vector<CardExtent>& cards) {
+  std::optional<CardProblem> problem =
+      reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
+  if (problem) return problem;
+  cards.reserve(static_cast<std::size_t>(reader.card_count()));
+  CardStructure card;
+  for (std::int64_t number = 1; number <= reader.card_count(); ++number) {
+    if (auto unread = reader.Read(number, card)) return unread;
+    cards.push_back({{card.text_offset, card.text_length}, card.attachment});
+  }
+  return std::nullopt;
+}
+
+CardStructure CardAt(const CardStructureReader& reader, std::size_t index) {
+  CardStructure card;
+  reader.Read(static_cast<std::int64_t>(index) + 1, card);
+  return card;
+}
+
+// Each list takes its room once: grown by doubling, a list of every card would for a moment
+// take half as much again.
+template <typename Noted>
+void NoteCards(const CardStructureReader& reader, const std::vector<CardExtent>& cards,
+               std::vector<CardNote>& notes, Noted noted) {
+  notes.reserve(static_cast<std::size_t>(std::count_if(cards.begin(), cards.end(), noted)));
+  for (std::size_t index = 0; index < cards.size(); ++index) {
+    if (noted(cards[index])) notes.push_back(NoteOf(CardAt(reader, index)));
+  }
+}
+
+// The questions the byte scan asks, with every one left to the run's length.
+std::int64_t ManualQuestions(const Cardfile& cardfile, CardfileFormat format) {
+  DiscardedRecords records;
+  QuietView view;
+  ImportContext context(records, view);
+  RunImport(cardfile, ImportChoice{format, ImportMode::Manual}, context);
+  return view.questions;
+}
+
+// The first card the length scan gives another text than the structure import does.
+std::optional<CardProblem> FirstDisagreement(const Cardfile& cardfile,
+                                             const CardStructureReader& reader,
+                                             const std::vector<CardExtent>& cards,
+                                             const ContentsAgainstStructure& scanned) {
+  std::int64_t expected_offset =
+      static_cast<std::int64_t>(format::kIndexOffset) +
+      static_cast<std::int64_t>(format::kIndexEntrySize) * reader.card_count();
+  for (std::size_t index = 0; index < cards.size(); ++index) {
+    if (!scanned.Agrees(static_cast<std::int64_t>(index) + 1)) {
+      return LostWay(cardfile, CardAt(reader, index), expected_offset);
+    }
+    expected_offset = cards[index].text.offset + cards[index].text.size;
+  }
+  return std::nullopt;
+}
+
+// Where a length scan that failed though every card it stored agrees lost its way: the card
+// the structure cannot read, the texts beyond the last card, or the first block it cannot read.
+std::optional<CardProblem> FailureWithoutDisagreement(const Cardfile& cardfile,
+                                                      const CardStructureReader& reader,
+                                                      const std::vector<CardExtent>& cards,
+                                                      const ContentsAgainstStructure& scanned,
+                                                      const std::optional<CardProblem>& problem) {
+  if (problem) return problem;
+  if (scanned.RecordCount() > reader.card_count()) {
+    return CardProblem{reader.card_count(),
+                       cards.empty() ? std::string() : CardAt(reader, cards.size() - 1).title,
+                       CardProblemReason::MoreTextsThanCards, reader.card_count()};
+  }
+  for (std::size_t index = 0; index < cards.size(); ++index) {
+    if (cards[index].attachment != CardAttachment::None || cards[index].text.size >= 256) {
+      const CardStructure card = CardAt(reader, index);
+      return LostWay(cardfile, card, card.data_offset);
+    }
+  }
+  return std::nullopt;
+}
+
+// The length scan's verdict on an MGC Cardfile, held against the structure card by card.
+void JudgeLengthScan(const Cardfile& cardfile, const CardStructureReader& reader,
+                     const std::vector<CardExtent>& cards, CardfileDiagnosis& diagnosis) {
+  const std::optional<CardProblem>& problem = diagnosis.structure_problem;
+  static const std::vector<CardExtent> kNoCards;
+  ContentsAgainstStructure scanned(cardfile, problem ? kNoCards : cards);
+  bool scan_succeeded = false;
+  {
+    QuietView view;
+    ImportContext context(scanned, view);
+    scan_succeeded =
+        RunImport(cardfile, ImportChoice{diagnosis.format, ImportMode::Automatic}, context)
+            .succeeded;
+  }
+  if (!problem) diagnosis.automatic_lost_at = FirstDisagreement(cardfile, reader, cards, scanned);
+  if (!diagnosis.automatic_lost_at && !scan_succeeded) {
+    diagnosis.automatic_lost_at =
+        FailureWithoutDisagreement(cardfile, reader, cards, scanned, problem);
+  }
+  diagnosis.imports_automatically = scan_succeeded && !diagnosis.automatic_lost_at;
+  if (diagnosis.imports_automatically) {
+    diagnosis.road = ImportRoad::Import;
+  } else {
+    diagnosis.road = problem ? ImportRoad::ManualImport : ImportRoad::Structure;
+  }
+}
+
 }  // namespace
 
 std::string_view RoadName(ImportRoad road) {
@@ -139,106 +248,31 @@ std::string_view RoadName(ImportRoad road) {
 
 CardfileDiagnosis DiagnoseCardfile(const Cardfile& cardfile) {
   CardfileDiagnosis diagnosis;
-  const CardStructureReader reader(cardfile);
-  diagnosis.format = reader.format();
-  if (diagnosis.format != CardfileFormat::Mgc && diagnosis.format != CardfileFormat::Rrg) {
+  const ImportChoice import = ChooseImport(cardfile, ImportMode::Automatic);
+  const CardStructureReader reader(cardfile, import.format);
+  diagnosis.format = import.format;
+  diagnosis.import = import.mode;
+  if (!IsReadableFormat(diagnosis.format)) {
     return diagnosis;
   }
-  const CardfileLayout layout = LayoutOf(diagnosis.format);
-  diagnosis.card_count = ReadCardCount(cardfile, layout.count_offset);
-  // Every card up to the first that cannot be read, as the structure import reads them.
-  std::optional<CardProblem> problem =
-      reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
+  diagnosis.card_count = reader.card_count();
   std::vector<CardExtent> cards;
-  if (!problem) {
-    cards.reserve(static_cast<std::size_t>(reader.card_count()));
-    CardStructure card;
-    for (std::int64_t number = 1; number <= reader.card_count(); ++number) {
-      if (auto unread = reader.Read(number, card)) {
-        problem = std::move(unread);
-        break;
-      }
-      cards.push_back({{card.text_offset, card.text_length}, card.attachment});
-    }
-  }
-  diagnosis.structure_problem = problem;
-  const auto card_at = [&reader](std::size_t index) {
-    CardStructure card;
-    reader.Read(static_cast<std::int64_t>(index) + 1, card);
-    return card;
-  };
-  // Each list takes its room once: grown by doubling, a list of every card would for a moment
-  // take half as much again.
-  const auto note = [&cards, &card_at](std::vector<CardNote>& notes, auto&& noted) {
-    notes.reserve(static_cast<std::size_t>(std::count_if(cards.begin(), cards.end(), noted)));
-    for (std::size_t index = 0; index < cards.size(); ++index) {
-      if (noted(cards[index])) notes.push_back(NoteOf(card_at(index)));
-    }
-  };
-  note(diagnosis.attachments,
-       [](const CardExtent& card) { return card.attachment != CardAttachment::None; });
-  note(diagnosis.cut_texts, [](const CardExtent& card) {
+  diagnosis.structure_problem = ReadExtents(reader, cards);
+  NoteCards(reader, cards, diagnosis.attachments,
+            [](const CardExtent& card) { return card.attachment != CardAttachment::None; });
+  NoteCards(reader, cards, diagnosis.cut_texts, [](const CardExtent& card) {
     return card.text.size > static_cast<std::int64_t>(format::kContentsSize);
   });
-  note(diagnosis.blank_texts, [](const CardExtent& card) { return card.text.size == 0; });
+  NoteCards(reader, cards, diagnosis.blank_texts,
+            [](const CardExtent& card) { return card.text.size == 0; });
+  diagnosis.manual_questions = ManualQuestions(cardfile, diagnosis.format);
 
-  {
-    DiscardedRecords records;
-    QuietView view;
-    ImportContext context(records, view);
-    ScanCardTexts(cardfile, ImportTitles(cardfile, context, layout), context);
-    diagnosis.manual_questions = view.questions;
-  }
-
-  if (diagnosis.format == CardfileFormat::Rrg) {
-    diagnosis.imports_automatically = !problem;
-    diagnosis.road = problem ? ImportRoad::ManualImport : ImportRoad::Import;
+  if (import.mode == ImportMode::Structure) {
+    diagnosis.imports_automatically = !diagnosis.structure_problem;
+    diagnosis.road = diagnosis.structure_problem ? ImportRoad::ManualImport : ImportRoad::Import;
     return diagnosis;
   }
-
-  static const std::vector<CardExtent> kNoCards;
-  ContentsAgainstStructure scanned(cardfile, problem ? kNoCards : cards);
-  bool scan_succeeded = false;
-  {
-    QuietView view;
-    ImportContext context(scanned, view);
-    scan_succeeded = RunAutomaticImport(cardfile, context).succeeded;
-  }
-
-  // The first card the length scan gives another text than the structure does.
-  std::int64_t expected_offset =
-      static_cast<std::int64_t>(format::kIndexOffset) +
-      static_cast<std::int64_t>(format::kIndexEntrySize) * diagnosis.card_count;
-  for (std::size_t index = 0; index < cards.size() && !problem; ++index) {
-    if (!scanned.Agrees(static_cast<std::int64_t>(index) + 1)) {
-      diagnosis.automatic_lost_at = LostWay(cardfile, card_at(index), expected_offset);
-      break;
-    }
-    expected_offset = cards[index].text.offset + cards[index].text.size;
-  }
-  if (!diagnosis.automatic_lost_at && !scan_succeeded) {
-    if (problem) {
-      diagnosis.automatic_lost_at = problem;
-    } else if (scanned.RecordCount() > diagnosis.card_count) {
-      diagnosis.automatic_lost_at = CardProblem{
-          diagnosis.card_count, cards.empty() ? std::string() : card_at(cards.size() - 1).title,
-          CardProblemReason::MoreTextsThanCards, diagnosis.card_count};
-    } else {
-      for (std::size_t index = 0; index < cards.size(); ++index) {
-        if (cards[index].attachment != CardAttachment::None || cards[index].text.size >= 256) {
-          const CardStructure card = card_at(index);
-          diagnosis.automatic_lost_at = LostWay(cardfile, card, card.data_offset);
-          break;
-        }
-      }
-    }
-  }
-  diagnosis.imports_automatically = scan_succeeded && !diagnosis.automatic_lost_at;
-  if (diagnosis.imports_automatically) {
-    diagnosis.road = ImportRoad::Import;
-  } else {
-    diagnosis.road = problem ? ImportRoad::ManualImport : ImportRoad::Structure;
-  }
+  JudgeLengthScan(cardfile, reader, cards, diagnosis);
   return diagnosis;
 }
 

@@ -1,60 +1,11 @@
 #include "pandrel/cardfile_structure.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "pandrel/cardfile_format.h"
 
 namespace pandrel {
 namespace {
-
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
-  return bytes.size() >= signature.size() && AsText(bytes.first(signature.size())) == signature;
-}
-
-// Reads little-endian fields forward from an offset and never past the end of the bytes: a
-// field that would reach beyond them fails, and the caller names what ran out.
-class FieldReader {
- public:
-  FieldReader(std::span<const std::uint8_t> bytes, std::int64_t offset)
-      : bytes_(bytes), offset_(offset) {}
-
-  std::int64_t offset() const { return offset_; }
-  std::int64_t Remaining() const { return static_cast<std::int64_t>(bytes_.size()) - offset_; }
-
-  bool Skip(std::int64_t count) {
-    if (count < 0 || count > Remaining()) return false;
-    offset_ += count;
-    return true;
-  }
-  std::optional<std::uint32_t> Number(int size) {
-    if (Remaining() < size) return std::nullopt;
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-      value = (value << 8) | bytes_[static_cast<std::size_t>(offset_ + i)];
-    }
-    offset_ += size;
-    return value;
-  }
-  // [MS-OLEDS] LengthPrefixedAnsiString: a 4-byte length, then that many bytes, the last a 0.
-  std::optional<std::string> AnsiString() {
-    const auto length = Number(4);
-    if (!length || *length > Remaining()) return std::nullopt;
-    std::string_view text = AsText(bytes_.subspan(static_cast<std::size_t>(offset_), *length));
-    offset_ += *length;
-    text = text.substr(0, std::min(text.find('\0'), kLongestKeptName));
-    return std::string(text);
-  }
-
- private:
-  static constexpr std::size_t kLongestKeptName = 255;
-  std::span<const std::uint8_t> bytes_;
-  std::int64_t offset_;
-};
 
 // What stops the reading of a card's block, with the number it names.
 struct BlockFault {
@@ -224,38 +175,6 @@ Fault ReadCardBlock(std::span<const std::uint8_t> bytes, CardfileFormat kind, Ca
 
 }  // namespace
 
-CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes) {
-  if (StartsWith(bytes, format::kObjectCardfileSignature)) return CardfileFormat::Rrg;
-  if (StartsWith(bytes, format::kUnicodeCardfileSignature)) return CardfileFormat::Dko;
-  // Spaces around the first three bytes are ignored and bytes past the end count as 0.
-  std::string head(AsText(bytes.first(std::min(bytes.size(), format::kSignatureSize))));
-  head.resize(format::kSignatureSize, '\0');
-  return TrimSpaces(head) == format::kCardfileSignature ? CardfileFormat::Mgc
-                                                        : CardfileFormat::Unknown;
-}
-
-CardfileFormat IdentifyCardfile(const std::filesystem::path& path) {
-  return IdentifyCardfile(Cardfile::LoadHead(path, format::kSignatureSize).bytes());
-}
-
-std::string_view FormatName(CardfileFormat format) {
-  switch (format) {
-    case CardfileFormat::Mgc:
-      return "MGC";
-    case CardfileFormat::Rrg:
-      return "RRG";
-    case CardfileFormat::Dko:
-      return "DKO";
-    case CardfileFormat::Unknown:
-      break;
-  }
-  return "unknown";
-}
-
-CardfileLayout LayoutOf(CardfileFormat format) {
-  return format == CardfileFormat::Rrg ? kRrgLayout : kMgcLayout;
-}
-
 std::string_view AttachmentName(CardAttachment attachment) {
   switch (attachment) {
     case CardAttachment::Picture:
@@ -276,17 +195,15 @@ namespace {
 
 // One card through its index entry, which must lie whole in the file.
 std::optional<CardProblem> ReadCard(const Cardfile& cardfile, CardfileFormat kind,
-                                    std::int64_t index, std::int64_t data_area,
+                                    const CardIndex& index, std::int64_t data_area,
                                     CardStructure& card) {
   const auto bytes = cardfile.bytes();
   const std::int64_t size = cardfile.size();
-  const std::int64_t entry =
-      index + static_cast<std::int64_t>(format::kIndexEntrySize) * (card.number - 1);
+  const std::int64_t entry = index.EntryOffset(card.number);
   const auto title_field = AsText(bytes.subspan(
       static_cast<std::size_t>(entry) + format::kEntryTitleOffset, format::kTitleFieldSize));
   card.title = std::string(title_field.substr(0, title_field.find('\0')));
-  FieldReader offset_reader(bytes, entry + static_cast<std::int64_t>(format::kEntryDataOffset));
-  card.data_offset = *offset_reader.Number(4);
+  card.data_offset = index.DataOffset(card.number);
   const auto fail = [&](CardProblemReason reason, std::int64_t value, std::int64_t limit = 0) {
     return CardProblem{card.number, card.title, reason, value, limit, card.attachment};
   };
@@ -301,9 +218,11 @@ std::optional<CardProblem> ReadCard(const Cardfile& cardfile, CardfileFormat kin
 
 }  // namespace
 
-CardStructureReader::CardStructureReader(const Cardfile& cardfile) : cardfile_(cardfile) {
-  format_ = IdentifyCardfile(cardfile.bytes());
-  if (format_ != CardfileFormat::Mgc && format_ != CardfileFormat::Rrg) {
+CardStructureReader::CardStructureReader(const Cardfile& cardfile, CardfileFormat format)
+    : cardfile_(cardfile),
+      format_(format),
+      index_(cardfile.bytes(), static_cast<std::int64_t>(LayoutOf(format).index_offset)) {
+  if (!IsReadableFormat(format_)) {
     file_problem_ = CardProblem{0, {}, CardProblemReason::UnreadFormat};
     return;
   }
@@ -315,11 +234,11 @@ CardStructureReader::CardStructureReader(const Cardfile& cardfile) : cardfile_(c
     return;
   }
   const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
-  index_ = static_cast<std::int64_t>(layout.index_offset);
-  readable_cards_ = std::min(card_count_, (size - index_) / entry_size);
+  readable_cards_ =
+      std::min(card_count_, (size - static_cast<std::int64_t>(layout.index_offset)) / entry_size);
   // With a count past the file's end the entries there are still read, and the data may begin
   // right after them.
-  data_area_ = index_ + entry_size * readable_cards_;
+  data_area_ = index_.End(readable_cards_);
 }
 
 std::optional<CardProblem> CardStructureReader::MissingEntries() const {
@@ -357,48 +276,19 @@ CardfileStructure ReadCardfileStructure(const Cardfile& cardfile) {
   return structure;
 }
 
-StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context) {
-  StartImport(cardfile, context);
-  StructureImportOutcome outcome;
-  CardfileOutline& structure = outcome.structure;
-  const CardStructureReader reader(cardfile);
-  structure.format = reader.format();
-  structure.card_count = reader.card_count();
-  structure.problem = reader.file_problem() ? reader.file_problem() : reader.MissingEntries();
-  // Of each card only where its text lies is kept for the text pass.
-  std::vector<ByteRange> texts;
-  if (!structure.problem) {
-    texts.reserve(static_cast<std::size_t>(structure.card_count));
-    std::int64_t claimed_end = reader.data_area();
-    CardStructure card;
-    for (std::int64_t number = 1; number <= structure.card_count; ++number) {
-      if (auto problem = reader.Read(number, card)) {
-        structure.problem = std::move(problem);
-        break;
-      }
-      texts.push_back({card.text_offset, card.text_length});
-      claimed_end = std::max(claimed_end, card.text_offset + card.text_length);
-      if (card.attachment != CardAttachment::None) outcome.attachments.push_back(std::move(card));
-    }
-    if (!structure.problem) structure.unclaimed_tail = cardfile.size() - claimed_end;
-  }
-  outcome.titles = ImportTitles(cardfile, context, LayoutOf(structure.format));
-  if (structure.problem) return outcome;
-  // Stores every card's text in index order, a blank card's empty text too, with the automatic
-  // import's events.
+bool HasUnreadableCardBlock(const Cardfile& cardfile, std::int64_t card_count) {
   const auto bytes = cardfile.bytes();
-  for (const ByteRange& range : texts) {
-    const std::string_view text = AsText(bytes.subspan(static_cast<std::size_t>(range.offset),
-                                                       static_cast<std::size_t>(range.size)));
-    SaveCardText(context, text, static_cast<std::int64_t>(text.size()));
-    context.events.ProgressMoved(outcome.titles.CardCount, outcome.texts.TextsFound);
-    context.pulse.Pulse();
-    ++outcome.texts.TextsFound;
-    context.events.TextTaken(outcome.texts.TextsFound, text);
+  const CardIndex index(bytes, static_cast<std::int64_t>(format::kIndexOffset));
+  const std::int64_t data_area = index.End(card_count);
+  for (std::int64_t card = 1; card <= card_count; ++card) {
+    const std::int64_t block = index.DataOffset(card);
+    if (block < data_area || block >= cardfile.size()) continue;  // no block to judge by
+    const std::int64_t picture_length = LittleEndianAt(bytes, block, 2);
+    const std::int64_t text_length =
+        LittleEndianAt(bytes, block + static_cast<std::int64_t>(format::kBlockTextLengthOffset), 2);
+    if (picture_length != 0 || text_length >= 256) return true;
   }
-  outcome.succeeded = true;
-  outcome.cards_saved = context.cards_saved;
-  return outcome;
+  return false;
 }
 
 }  // namespace pandrel

@@ -1,15 +1,12 @@
 #include "pandrel/code_page.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <stdexcept>
+
+#include "pandrel/platform.h"
 
 namespace pandrel {
 namespace {
@@ -68,26 +65,19 @@ void AppendUtf8(std::string& out, char16_t c) {
 
 }  // namespace
 
-// Every page becomes tables of iconv's answers, for each byte on its own and, in a double-byte
-// page, for each pair that starts with a lead byte: a record display of megabytes then costs a
-// look-up per character, and each character is judged on its own. (A stream through iconv is
-// not: glibc's CP949 reports some invalid pairs only after it has passed the byte that follows
-// them, which would lose a line break or a zero byte.)
+// Every page becomes tables of the system's answers, for each byte on its own and, in a
+// double-byte page, for each pair that starts with a lead byte: a record display of megabytes
+// then costs a look-up per character, and each character is judged on its own. (A stream
+// through iconv is not: glibc's CP949 reports some invalid pairs only after it has passed the
+// byte that follows them, which would lose a line break or a zero byte.)
 class CodePage::Decoder {
  public:
   explicit Decoder(int number) {
-    static_assert(sizeof(wchar_t) == 4, "glibc's WCHAR_T is UCS-4");
-    const std::string name = "CP" + std::to_string(number);
-    converter_ = ::iconv_open("WCHAR_T", name.c_str());
-    if (converter_ == kNoConverter) {
-      throw std::runtime_error("cannot decode code page " + std::to_string(number) +
-                               ": the system's iconv has no " + name + " (" + std::strerror(errno) +
-                               ")");
-    }
+    const platform::CodePageDecoder converter(number);
     const bool double_byte = IsDoubleBytePage(number);
     for (int byte = 0; byte < 256; ++byte) {
       const char piece[] = {static_cast<char>(byte)};
-      const Answer answer = Convert({piece, 1});
+      const platform::DecodedPiece answer = converter.Decode({piece, 1});
       const auto index = static_cast<std::size_t>(byte);
       // A single-byte page's open bytes below 0xA0 are C1 controls, as Windows shows them.
       char16_t shown =
@@ -101,12 +91,10 @@ class CodePage::Decoder {
       if (!lead_[static_cast<std::size_t>(lead)]) continue;
       for (int second = 0; second < 256; ++second) {
         const char piece[] = {static_cast<char>(lead), static_cast<char>(second)};
-        const Answer answer = Convert({piece, 2});
+        const platform::DecodedPiece answer = converter.Decode({piece, 2});
         pairs_[PairIndex(lead, second)] = answer.complete ? answer.character : kNoPair;
       }
     }
-    ::iconv_close(converter_);
-    converter_ = kNoConverter;
   }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -134,48 +122,12 @@ class CodePage::Decoder {
   }
 
  private:
-  struct Answer {
-    bool complete = false;    // one character of the Basic Multilingual Plane
-    bool incomplete = false;  // the start of a character
-    char16_t character = 0;
-  };
-
-  // iconv_open's failure value, an integer made a pointer as glibc defines it.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
   static constexpr char16_t kNoPair = 0;  // no pair decodes to U+0000
 
   static std::size_t PairIndex(int lead, int second) {
     return static_cast<std::size_t>((lead - 0x80) * 256 + second);
   }
 
-  // What iconv makes of one piece of input on its own.
-  Answer Convert(std::string_view piece) const {
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    // iconv takes a char** for its input, which it only reads.
-    char* in = const_cast<char*>(piece.data());
-    std::size_t in_left = piece.size();
-    wchar_t out[4];
-    char* to = reinterpret_cast<char*>(out);
-    std::size_t out_left = sizeof out;
-    Answer answer;
-    if (::iconv(converter_, &in, &in_left, &to, &out_left) == static_cast<std::size_t>(-1)) {
-      answer.incomplete = errno == EINVAL;
-      return answer;
-    }
-    // Pages that combine diacritics (1255, 1258) hold a letter back until they see the next.
-    ::iconv(converter_, nullptr, nullptr, &to, &out_left);
-    const std::size_t made = (sizeof out - out_left) / sizeof(wchar_t);
-    if (made == 1 && out[0] > 0 && out[0] < 0x10000) {
-      answer.complete = true;
-      answer.character = static_cast<char16_t>(out[0]);
-    } else if (made == 1 && out[0] == 0 && piece.size() == 1) {
-      answer.complete = true;  // the zero byte
-    }
-    return answer;
-  }
-
-  iconv_t converter_ = kNoConverter;
   std::array<char16_t, 256> single_{};
   std::array<bool, 256> lead_{};
   std::array<char16_t, 128 * 256> pairs_{};
@@ -219,6 +171,10 @@ CodePage CodePage::ForLocale(std::string_view locale) {
 }
 
 CodePage CodePage::OfUserLocale() {
+  if (const std::optional<int> page = platform::SystemAnsiCodePage();
+      page && std::find(kKnownPages.begin(), kKnownPages.end(), *page) != kKnownPages.end()) {
+    return CodePage(*page);
+  }
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return ForLocale(value);

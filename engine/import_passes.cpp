@@ -4,9 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_format.h"
-#include "pandrel/cardfile_structure.h"
+#include "pandrel/record_fields.h"
 
 namespace pandrel {
 namespace {
@@ -16,17 +15,7 @@ constexpr std::size_t kLongestListedTitle = 32767;
 // hold a single run of many megabytes, which no text box lays out in reasonable time.
 constexpr std::size_t kLongestShownRun = 32767;
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 }  // namespace
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
                           std::int64_t text_length) {
@@ -35,6 +24,7 @@ std::int64_t SaveCardText(ImportContext& context, std::string_view contents,
   context.events.RecordWritten(RecordPart::Contents, record_number);
   // The contents may have been cut already: the length is the text's they were taken from.
   if (text_length > static_cast<std::int64_t>(format::kContentsSize)) {
+    ++context.texts_cut;
     context.events.TextCut(record_number, text_length);
   }
   return record_number;
@@ -146,29 +136,6 @@ AutomaticTextPassResult ImportCardTexts(const Cardfile& cardfile, const TitlePas
   return result;
 }
 
-bool HasUnreadableCardBlock(const Cardfile& cardfile, std::int64_t card_count) {
-  CardfileReader reader(cardfile);
-  const auto little_endian = [&reader](std::int64_t offset, int size) {
-    std::int64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = (value << 8) | reader.Read(offset + i + 1);
-    return value;
-  };
-  const auto entry_size = static_cast<std::int64_t>(format::kIndexEntrySize);
-  const auto index = static_cast<std::int64_t>(format::kIndexOffset);
-  const std::int64_t data_area = index + entry_size * card_count;
-  for (std::int64_t card = 1; card <= card_count; ++card) {
-    const std::int64_t entry = index + entry_size * (card - 1);
-    const std::int64_t block =
-        little_endian(entry + static_cast<std::int64_t>(format::kEntryDataOffset), 4);
-    if (block < data_area || block >= cardfile.size()) continue;  // no block to judge by
-    const std::int64_t picture_length = little_endian(block, 2);
-    const std::int64_t text_length =
-        little_endian(block + static_cast<std::int64_t>(format::kBlockTextLengthOffset), 2);
-    if (picture_length != 0 || text_length >= 256) return true;
-  }
-  return false;
-}
-
 ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& titles,
                                ImportContext& context) {
   ManualScanResult result;
@@ -230,46 +197,6 @@ ManualScanResult ScanCardTexts(const Cardfile& cardfile, const TitlePassResult& 
           static_cast<std::int64_t>(unpadded.size()) + 1, final_position);
   }
   return result;
-}
-
-namespace {
-
-void ClearImport(ImportContext& context) {
-  context.cards_saved = 0;
-  context.records.Clear();
-}
-
-}  // namespace
-
-Cardfile ClearAndLoad(const std::filesystem::path& cardfile_path, ImportContext& context) {
-  ClearImport(context);
-  return Cardfile::Load(cardfile_path);
-}
-
-void StartImport(const Cardfile& cardfile, ImportContext& context) {
-  ClearImport(context);
-  context.records.Reserve(
-      ReadCardCount(cardfile, LayoutOf(IdentifyCardfile(cardfile.bytes())).count_offset));
-}
-
-AutomaticImportOutcome RunAutomaticImport(const Cardfile& cardfile, ImportContext& context) {
-  StartImport(cardfile, context);
-  AutomaticImportOutcome outcome;
-  outcome.titles = ImportTitles(cardfile, context);
-  outcome.texts = ImportCardTexts(cardfile, outcome.titles, context);
-  outcome.succeeded = outcome.texts.TextsFound == outcome.titles.CardCount &&
-                      !HasUnreadableCardBlock(cardfile, outcome.titles.CardCount);
-  outcome.cards_saved = context.cards_saved;
-  return outcome;
-}
-
-ManualImportOutcome RunManualImport(const Cardfile& cardfile, ImportContext& context) {
-  StartImport(cardfile, context);
-  ManualImportOutcome outcome;
-  outcome.titles = ImportTitles(cardfile, context, LayoutOf(IdentifyCardfile(cardfile.bytes())));
-  outcome.runs = ScanCardTexts(cardfile, outcome.titles, context);
-  outcome.cards_saved = context.cards_saved;
-  return outcome;
 }
 
 }  // namespace pandrel

@@ -1,11 +1,8 @@
 #include "pandrel/import_session.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "pandrel/file_error.h"
 #include "pandrel/file_moves.h"
+#include "pandrel/platform.h"
 
 namespace pandrel {
 namespace {
@@ -27,8 +24,7 @@ void ImportSession::Clear() const {
 }
 
 void ImportSession::Discard() const {
-  if (::unlink(scratch_path_.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return;
-  throw FileError(scratch_path_, ReasonFromErrno(errno));
+  platform::RemoveIfPresent(scratch_path_);
 }
 
 void ImportSession::MoveTo(const std::filesystem::path& target) const {

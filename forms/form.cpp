@@ -243,7 +243,7 @@ void RingFocusedLists() {
 Form::Form(const FormDesign& design) : QWidget(nullptr, WindowFlagsFor(design)) {
   InstallAccessibleKinds();
   RingFocusedLists();
-  setPalette(DesignedPalette());
+  if (design.drawn) setPalette(DesignedPalette());
   SetCaption(design.caption);
   QRect client = TwipsRect(design.left, design.top, design.width, design.height);
   client.setWidth(WidthForCaption(design.caption, client.width()));

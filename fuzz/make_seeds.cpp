@@ -18,8 +18,10 @@
 #include "example_cardfiles.h"
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_stores.h"
 
 namespace {
 
@@ -132,7 +134,8 @@ std::string Records(const std::string& cardfile_bytes) {
   pandrel::MemoryRecordStore records;
   SilentView view;
   pandrel::ImportContext context(records, view);
-  pandrel::RunManualImport(cardfile, context);  // in the layout of the Cardfile's format
+  pandrel::RunImport(cardfile, pandrel::ImportMode::Manual,
+                     context);  // in the layout of the Cardfile's format
   return records.bytes();
 }
 

@@ -12,7 +12,9 @@
 #include "pandrel/card_record.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_stores.h"
 
 namespace {
 
@@ -29,15 +31,15 @@ Run Scan(const Cardfile& cardfile, Answer answer, bool shows_blocks) {
   fuzz::CheckingView view(answer, fuzz::CheckingView::Blocks::Manual, shows_blocks);
   ImportContext context(records, view);
 
-  const ManualImportOutcome outcome = RunManualImport(cardfile, context);
+  const ImportResult outcome = RunImport(cardfile, ImportMode::Manual, context);
   const TitlePassResult& titles = outcome.titles;
-  const ManualScanResult& runs = outcome.runs;
 
   PANDREL_FUZZ_CHECK(view.titles == titles.CardCount);
-  PANDREL_FUZZ_CHECK(outcome.cards_saved == runs.RunsAccepted);
-  PANDREL_FUZZ_CHECK(view.texts_taken == runs.RunsAccepted);
+  PANDREL_FUZZ_CHECK(outcome.cards_saved == outcome.texts_found);
+  PANDREL_FUZZ_CHECK(view.texts_taken == outcome.texts_found);
   PANDREL_FUZZ_CHECK(view.records_written == outcome.cards_saved);
-  const auto record_count = static_cast<std::size_t>(std::max(titles.CardCount, runs.RunsAccepted));
+  const auto record_count =
+      static_cast<std::size_t>(std::max(titles.CardCount, outcome.texts_found));
   PANDREL_FUZZ_CHECK(records.bytes().size() == record_count * format::kRecordSize);
 
   std::int64_t previous_position = 0;
@@ -52,7 +54,7 @@ Run Scan(const Cardfile& cardfile, Answer answer, bool shows_blocks) {
         fuzz::StartsWith(question.text, "Is the follwing text a valid record\r\rStarting here>"));
     previous_position = question.position;
   }
-  return {titles.CardCount, runs.RunsAccepted, view.questions};
+  return {titles.CardCount, outcome.texts_found, view.questions};
 }
 
 bool SameQuestions(const std::vector<messages::RunQuestion>& a,

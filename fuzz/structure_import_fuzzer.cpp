@@ -9,12 +9,14 @@
 
 #include "fuzz_checks.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
 #include "pandrel/cardfile_format.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 
 namespace {
 
@@ -56,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryRecordStore records;
   fuzz::CheckingView view(Answer::Cancel, fuzz::CheckingView::Blocks::Automatic);
   ImportContext context(records, view);
-  const StructureImportOutcome outcome = RunStructureImport(cardfile, context);
-  PANDREL_FUZZ_CHECK(outcome.structure.problem == structure.problem);
+  const ImportResult outcome = RunImport(cardfile, ImportMode::Structure, context);
+  PANDREL_FUZZ_CHECK(outcome.problem == structure.problem);
   PANDREL_FUZZ_CHECK(
       outcome.attachments.size() ==
       static_cast<std::size_t>(std::count_if(
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Record n holds card n's text, scrambled and cut at 300, beside card n's title.
-  PANDREL_FUZZ_CHECK(outcome.texts.TextsFound == structure.card_count);
+  PANDREL_FUZZ_CHECK(outcome.texts_found == structure.card_count);
   PANDREL_FUZZ_CHECK(outcome.cards_saved == structure.card_count);
   PANDREL_FUZZ_CHECK(view.texts_taken == structure.card_count);
   PANDREL_FUZZ_CHECK(view.questions.empty());

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "pandrel/native_file.h"
+
 namespace pandrel::messages {
 namespace {
 
@@ -124,7 +126,8 @@ std::string OneLineName(std::string_view bytes, NameLine line) {
         AppendEscapedByte(shown, static_cast<unsigned char>(bytes[i]));
       }
     } else if (line == NameLine::Terminal || !AppendWindowEscape(shown, character)) {
-      if (character == '\\') shown += '\\';
+      // Where a backslash separates folders, doubling it would misname every path.
+      if (character == '\\' && !platform::kBackslashSeparatesFolders) shown += '\\';
       shown.append(bytes.substr(0, length));
     }
     bytes.remove_prefix(length);

@@ -39,6 +39,12 @@ ProgressCaption::ProgressCaption(RecordPart part, std::int64_t record_number) {
   size_ = static_cast<std::size_t>(end - text_);
 }
 
+FormatRefusal RefusalOf(CardfileFormat format) {
+  if (IsReadableFormat(format)) return {};
+  if (format == CardfileFormat::Dko) return {kUnicodeCardfile, {}};
+  return {kNotACardfile, kNotACardfileTitle};
+}
+
 std::string VersionText(std::string_view program, std::string_view version) {
   std::string text(program);
   text += ' ';
@@ -151,6 +157,19 @@ std::string CannotBeRead(std::string_view what, std::string_view reason) {
   std::string text(what);
   text += " cannot be read: ";
   text += reason;
+  return text;
+}
+
+std::string CardsSaved(std::int64_t cards_saved) {
+  return std::to_string(cards_saved) + " Cards";
+}
+
+std::string ImportFailure(const std::optional<CardProblem>& unread, std::string_view advice,
+                          std::string_view line_end) {
+  std::string text = unread ? DescribeCardProblem(*unread)
+                            : std::string(kLongRecord.substr(0, kLongRecord.find('\r')));
+  text += line_end;
+  text += advice;
   return text;
 }
 

@@ -4,11 +4,10 @@
 
 #include "forms/controls.h"
 #include "forms/message_box.h"
-#include "pandrel/card_record.h"
-#include "pandrel/cardfile_structure.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/file_error.h"
-#include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
+#include "pandrel/record_stores.h"
 #include "windows/cardfile_text.h"
 #include "windows/pandrel_import.h"
 #include "windows/program.h"
@@ -23,42 +22,26 @@ QString ImportView::FromCardfile(std::string_view text) const {
 }
 
 std::optional<ImportEnd> ImportView::RunAutomaticImport() {
-  bool succeeded = false;
-  std::int64_t cards_saved = 0;
-  std::string failure(pandrel::messages::kLongRecord);
+  pandrel::ImportResult result;
   manual_blocks_ = false;
   const bool ran = Run([&](pandrel::ImportContext& context) {
-    // Read once, for its format and its import.
-    const pandrel::Cardfile cardfile = pandrel::ClearAndLoad(program_.ImportFilePath(), context);
-    // The object format has no length scan of its own: its cards are read by their structure.
-    if (pandrel::IdentifyCardfile(cardfile.bytes()) == pandrel::CardfileFormat::Rrg) {
-      const pandrel::StructureImportOutcome outcome =
-          pandrel::RunStructureImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-      if (outcome.structure.problem) {
-        failure = pandrel::messages::DescribeCardProblem(*outcome.structure.problem) + "\r" +
-                  std::string(pandrel::messages::kUseManualImport);
-      }
-    } else {
-      const pandrel::AutomaticImportOutcome outcome =
-          pandrel::RunAutomaticImport(cardfile, context);
-      succeeded = outcome.succeeded;
-      cards_saved = outcome.cards_saved;
-    }
+    result =
+        pandrel::ImportFile(program_.ImportFilePath(), pandrel::ImportMode::Automatic, context);
   });
   if (!ran) return std::nullopt;
   // The card a structure import could not read is named by its title, from the Cardfile.
-  return ImportEnd{
-      .succeeded = succeeded, .cards_saved = cards_saved, .failure = FromCardfile(failure)};
+  return ImportEnd{.succeeded = result.succeeded,
+                   .cards_saved = result.cards_saved,
+                   .failure = FromCardfile(pandrel::messages::ImportFailure(result.problem))};
 }
 
 std::optional<ImportEnd> ImportView::RunManualImport() {
   std::int64_t cards_saved = 0;
   manual_blocks_ = true;
   const bool ran = Run([&](pandrel::ImportContext& context) {
-    cards_saved = pandrel::ImportFile(pandrel::RunManualImport, program_.ImportFilePath(), context)
-                      .cards_saved;
+    cards_saved =
+        pandrel::ImportFile(program_.ImportFilePath(), pandrel::ImportMode::Manual, context)
+            .cards_saved;
   });
   if (!ran) return std::nullopt;
   return ImportEnd{.succeeded = true, .cards_saved = cards_saved, .failure = {}};

@@ -28,7 +28,8 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Importing!"),
                                 .width = 2220,
                                 .height = 570,
                                 .border = forms::BorderStyle::Sizable,
-                                .control_box = false};
+                                .control_box = false,
+                                .drawn = false};
 
 }  // namespace
 

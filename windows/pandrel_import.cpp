@@ -49,10 +49,6 @@ forms::Label* StatusLabel(QWidget* parent) {
   return label;
 }
 
-QString Number(std::int64_t value) {
-  return QString::number(value);
-}
-
 }  // namespace
 
 int ProgressWidth(std::int64_t total, std::int64_t current) {
@@ -297,7 +293,7 @@ void PandrelImport::ImportClick() {
 
   const QString name = program_.ImportFileName();
   lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
+  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
   if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
@@ -325,8 +321,9 @@ void PandrelImport::ImportClick() {
 }
 
 void PandrelImport::AnnounceImported(std::int64_t cards_saved) {
-  Announce(lblImportFile->Caption() + QStringLiteral(". ") + Number(cards_saved) +
-           QStringLiteral(" Cards. Save as is available."));
+  Announce(lblImportFile->Caption() + QStringLiteral(". ") +
+           FromProgramText(pandrel::messages::CardsSaved(cards_saved)) +
+           QStringLiteral(". Save as is available."));
 }
 
 void PandrelImport::ManualImportClick() {
@@ -341,7 +338,7 @@ void PandrelImport::ManualImportClick() {
   const std::int64_t cards_saved = end->cards_saved;
 
   lblImportFile->SetCaption(program_.ImportFileName() + QStringLiteral(" Imported"));
-  SetProgressCaption(Number(cards_saved) + QStringLiteral(" Cards"));
+  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
   program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pandrel/card_note.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_events.h"
 #include "pandrel/messages.h"
@@ -16,7 +17,7 @@
 namespace pandrel::cli {
 
 // Automatic is the default: the length scan for MGC, the structure import for RRG.
-enum class ImportMode { Automatic, Manual, Structure };
+using pandrel::ImportMode;
 
 enum class Outcome {
   Success,  // the records were written

@@ -19,7 +19,8 @@ std::string TerminalLine(std::string_view bytes, const CodePage& code_page);
 
 // A file name, or a message that holds one, as a terminal should show it: UTF-8 kept, control
 // characters (line breaks among them) and bytes that are no UTF-8 escaped as `ls -b` does, a
-// backslash doubled, so that the name reads back unambiguously.
+// backslash doubled, so that the name reads back unambiguously; where backslashes separate
+// folders (Windows), which no name can hold, they stand as they are.
 std::string TerminalName(std::string_view name);
 
 // Whether `bytes` are well-formed UTF-8 throughout.

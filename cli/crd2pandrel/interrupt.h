@@ -8,9 +8,10 @@
 namespace pandrel::cli {
 
 // Every catchable signal that would end the process (INT, TERM, HUP, QUIT, PIPE, ALRM, USR1,
-// USR2) removes a temporary output file being written, then ends the process as that signal
-// would have. SIGXFSZ is ignored, so that a file size limit fails the write ("File too large")
-// instead of killing the process. A signal the parent left ignored stays ignored.
+// USR2; on Windows Ctrl+C, Ctrl+Break and the console's closing) removes a temporary output file
+// being written, then ends the process as that signal would have. SIGXFSZ is ignored, so that a
+// file size limit fails the write ("File too large") instead of killing the process. A signal
+// the parent left ignored stays ignored.
 void InstallInterruptHandlers();
 
 // A PendingFile whose temporary file the interrupt handlers know of for as long as it exists.
@@ -22,7 +23,7 @@ class GuardedOutput {
   GuardedOutput(const GuardedOutput&) = delete;
   GuardedOutput& operator=(const GuardedOutput&) = delete;
 
-  int fd() const noexcept { return file_->fd(); }
+  platform::NativeFile fd() const noexcept { return file_->fd(); }
   // PendingFile::Publish. Throws FileError naming the target.
   void Publish(bool replace);
 
@@ -39,9 +40,5 @@ class HeldEndingSignals {
   HeldEndingSignals(const HeldEndingSignals&) = delete;
   HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
 };
-
-// An open file without a name in `folder`, which the system removes when it is closed or the
-// process ends, however it ends. Throws FileError naming the folder.
-int CreateUnnamedFile(const std::filesystem::path& folder);
 
 }  // namespace pandrel::cli

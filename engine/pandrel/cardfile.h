@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace pandrel {
@@ -44,9 +45,16 @@ class CardfileReader {
   bool at_end_ = false;
 };
 
-// The number of cards the index announces: the 16-bit little-endian count after the signature.
-std::int64_t ReadCardCount(const Cardfile& cardfile);
-// The same count at another offset, as the object format keeps it.
-std::int64_t ReadCardCount(const Cardfile& cardfile, std::size_t count_offset);
+// A Cardfile's bytes as the text they hold, undecoded.
+inline std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Spaces around a signature or a run do not count, as the import passes read them.
+inline std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace pandrel

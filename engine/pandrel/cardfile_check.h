@@ -10,6 +10,7 @@
 
 #include "pandrel/card_note.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 
 namespace pandrel {
@@ -21,9 +22,10 @@ std::string_view RoadName(ImportRoad road);  // "Import", "Manual Import", "--st
 
 struct CardfileDiagnosis {
   CardfileFormat format = CardfileFormat::Unknown;
+  ImportMode import = ImportMode::Automatic;  // what "Import" runs
   std::int64_t card_count = 0;
-  // Whether "Import" gives every card its own text: the length scan for MGC, which must agree
-  // with the structure where the structure can be read; the structure import for RRG.
+  // Whether "Import" gives every card its own text: the length scan, which must agree with the
+  // structure where the structure can be read; or the structure import where it runs instead.
   bool imports_automatically = false;
   // Where the length scan of MGC first gives a card the wrong text, and why.
   std::optional<CardProblem> automatic_lost_at;

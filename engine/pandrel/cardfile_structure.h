@@ -4,33 +4,15 @@
 // picture or an object passed over by its own recorded sizes, the text by its full length.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pandrel/cardfile.h"
-#include "pandrel/import_passes.h"
+#include "pandrel/cardfile_layout.h"
 
 namespace pandrel {
-
-enum class CardfileFormat {
-  Mgc,      // Windows 3.0 and 3.1, pictures only
-  Rrg,      // Windows 3.1 with OLE 1.0 objects
-  Dko,      // the later Unicode Cardfile: recognised, not read
-  Unknown,  // not a Cardfile
-};
-
-// MGC when the first three bytes, spaces around them ignored and bytes past the end of a short
-// file counted as 0, are "MGC"; RRG and DKO by their first three bytes.
-CardfileFormat IdentifyCardfile(std::span<const std::uint8_t> bytes);
-// Reads only the first bytes. Throws FileError when the file cannot be read.
-CardfileFormat IdentifyCardfile(const std::filesystem::path& path);
-std::string_view FormatName(CardfileFormat format);  // "MGC", "RRG", "DKO", "unknown"
-
-// Where the count and the index lie in a format: MGC for anything but RRG.
-CardfileLayout LayoutOf(CardfileFormat format);
 
 // What lies on a card beside its text.
 enum class CardAttachment { None, Picture, EmbeddedObject, LinkedObject, StaticObject };
@@ -139,7 +121,10 @@ struct CardfileStructure : CardfileOutline {
 // each only what it needs. Never throws for anything the bytes hold.
 class CardStructureReader {
  public:
-  explicit CardStructureReader(const Cardfile& cardfile);
+  explicit CardStructureReader(const Cardfile& cardfile)
+      : CardStructureReader(cardfile, IdentifyCardfile(cardfile.bytes())) {}
+  // For a caller that identified the Cardfile already.
+  CardStructureReader(const Cardfile& cardfile, CardfileFormat format);
 
   CardfileFormat format() const { return format_; }
   std::int64_t card_count() const { return card_count_; }
@@ -160,7 +145,7 @@ class CardStructureReader {
   CardfileFormat format_ = CardfileFormat::Unknown;
   std::int64_t card_count_ = 0;
   std::optional<CardProblem> file_problem_;
-  std::int64_t index_ = 0;
+  CardIndex index_;
   std::int64_t data_area_ = 0;
   std::int64_t readable_cards_ = 0;
 };
@@ -168,23 +153,8 @@ class CardStructureReader {
 // Never throws for anything the bytes hold; the first card that cannot be read is the problem.
 CardfileStructure ReadCardfileStructure(const Cardfile& cardfile);
 
-struct StructureTextPassResult {
-  std::int64_t TextsFound = 0;
-};
-
-struct StructureImportOutcome {
-  CardfileOutline structure;
-  // The cards whose picture or object the import passed over, in number order; of the others
-  // nothing is kept once their texts are stored.
-  std::vector<CardStructure> attachments;
-  TitlePassResult titles;
-  StructureTextPassResult texts;
-  bool succeeded = false;  // false exactly when structure.problem is set; no text was stored
-  std::int64_t cards_saved = 0;
-};
-
-// The title pass, then, when every card can be read, the text pass. A card that cannot be read
-// stops the import before any text is stored. Throws FileError when the record store fails.
-StructureImportOutcome RunStructureImport(const Cardfile& cardfile, ImportContext& context);
+// True when a card's data block, found through its index entry, holds a picture or a text of
+// 256 bytes or more, which the length scan cannot have read right even when the counts agree.
+bool HasUnreadableCardBlock(const Cardfile& cardfile, std::int64_t card_count);
 
 }  // namespace pandrel

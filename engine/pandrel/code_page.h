@@ -9,14 +9,15 @@
 namespace pandrel {
 
 // The Windows ANSI code page a Cardfile's texts were written in. The records keep the Cardfile's
-// bytes as they are; only what is shown is decoded, through glibc's iconv.
+// bytes as they are; only what is shown is decoded, through the system's own tables (glibc's
+// iconv, Windows' MultiByteToWideChar).
 //
 // Decoding never fails and never stops early: 0x00 stays U+0000; a byte or pair the page leaves
 // open shows as U+FFFD, except that a single-byte page's open bytes 0x80 to 0x9F show as the C1
 // control of the same value, as Windows shows them; and a lead byte at the very end, the half of
 // a double-byte character that a cut left over, is left out.
 //
-// A code page's tables of iconv's answers are made at the first text decoded in that page and
+// A code page's tables of the system's answers are made at the first text decoded in that page and
 // kept for the process; one CodePage object decodes on one thread at a time.
 class CodePage {
  public:

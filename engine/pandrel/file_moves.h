@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "pandrel/native_file.h"
+
 namespace pandrel {
 
 // Moves a file to a new name without ever replacing a file already there. Across file systems
@@ -26,7 +28,7 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  int fd() const noexcept { return fd_; }
+  platform::NativeFile fd() const noexcept { return fd_; }
   const std::filesystem::path& target() const noexcept { return target_; }
   const std::string& temporary() const noexcept { return temporary_; }
 
@@ -37,7 +39,7 @@ class PendingFile {
  private:
   std::filesystem::path target_;
   std::string temporary_;
-  int fd_ = -1;
+  platform::NativeFile fd_ = platform::kNoFile;
   bool published_ = false;
 };
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "pandrel/card_record.h"
+#include "pandrel/record_stores.h"
 #include "pandrel/working_directory.h"
 
 namespace pandrel {

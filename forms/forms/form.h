@@ -25,6 +25,9 @@ struct FormDesign {
   bool control_box = true;  // system menu and close button
   bool minimize_button = false;
   bool maximize_button = false;
+  // A form that is never drawn, as the busy pulse shown without a window, needs no palette: a
+  // palette set on a window costs more than the rest of it, once per pulse.
+  bool drawn = true;
 };
 
 // How a modal show appears. A busy pulse wants the nested loop and the blocked input, not a

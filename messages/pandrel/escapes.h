@@ -29,7 +29,8 @@ enum class NameLine {
 };
 
 // A name's bytes (or a message that holds one) on one line: UTF-8 kept, every byte that is no
-// UTF-8 as \ooo, control characters escaped as `line` wants them, a backslash doubled.
+// UTF-8 as \ooo, control characters escaped as `line` wants them, a backslash doubled where it
+// does not separate folders.
 std::string OneLineName(std::string_view bytes, NameLine line);
 
 }  // namespace pandrel::messages

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ inline constexpr std::string_view kUseManualImport = "Click cancel and use manua
 static_assert(kLongRecord.ends_with(kUseManualImport));
 inline constexpr std::string_view kNotACardfile = "Not a Windows 3.1 cardfile";
 inline constexpr std::string_view kNotACardfileTitle = "Pandrel Import";
+// Why a file of this format is not imported, and the title of its message box where it has one;
+// an empty text for the formats that are.
+struct FormatRefusal {
+  std::string_view text;
+  std::string_view title;
+};
+FormatRefusal RefusalOf(CardfileFormat format);
 // Both programs' --version: "crd2pandrel 1.2.0", then the licence, each on its line.
 std::string VersionText(std::string_view program, std::string_view version);
 // Both programs' refusal of a --codepage NAME that names no code page known.
@@ -55,6 +63,16 @@ struct RunQuestion {
   std::int64_t length = 0;    // of the run, with that zero byte
 };
 RunQuestion MakeRunQuestion(const DoubtfulRun& run);
+
+// "12 Cards": what an import saved, as the windows' progress caption and the command say it.
+std::string CardsSaved(std::int64_t cards_saved);
+
+// Why an import did not give every card its text, as its message box says it: the card the
+// structure import cannot read, or else the long record; then `advice`, what to do instead, on a
+// line of its own, the lines ended by `line_end`. The windows' own is kLongRecord itself.
+std::string ImportFailure(const std::optional<CardProblem>& unread,
+                          std::string_view advice = kUseManualImport,
+                          std::string_view line_end = "\r");
 
 // The reason alone, e.g. "its text runs past the end of the file".
 std::string CardProblemReasonText(const CardProblem& problem);

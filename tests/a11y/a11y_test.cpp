@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cardfile_builder.h"
+#include "program_folders.h"
 #include "screen_reader_road.h"
 #include "table_rows.h"
 #include "x_session.h"
@@ -29,7 +30,6 @@ using pandrel::testing::RowName;
 constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
 constexpr char kManagerTitle[] = "Pandrel Import Manager";
 constexpr char kSaveAsTitle[] = "Save As";
-constexpr std::size_t kRecordSize = 332;
 
 std::string ReadLog(const fs::path& path) {
   std::ifstream in(path);
@@ -42,45 +42,24 @@ class AccessibilityTier : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = std::make_unique<XSession>();
-    if (!session_->error().empty()) {
-      // A machine without a display server may skip; CI, which has scripts/setup's, may not.
-      if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << session_->error();
-      GTEST_SKIP() << "no X server: " << session_->error();
-    }
-    fs::create_directories(home());
-    fs::create_directory(runtime());
-    fs::permissions(runtime(), fs::perms::owner_all);
+    testing::RequireOrSkip(session_->error().empty() ? "" : "no X server: " + session_->error());
+    if (IsSkipped() || HasFatalFailure()) return;
     testing::WriteRoadCardfiles(cards());
   }
 
-  fs::path home() const { return folder_.path() / "home"; }
-  fs::path cards() const { return folder_.path() / "cards"; }
-  fs::path runtime() const { return folder_.path() / "runtime"; }
-  fs::path log() const { return folder_.path() / "log"; }
+  fs::path home() const { return folders_.home(); }
+  fs::path cards() const { return folders_.cards(); }
+  fs::path log() const { return folders_.log(); }
   const XSession& x() const { return *session_; }
 
   std::vector<std::string> Environment() const {
-    return {"HOME=" + home().string(),
-            "XDG_DATA_HOME=" + (home() / ".local/share").string(),
-            "XDG_CONFIG_HOME=" + (home() / ".config").string(),
-            "XDG_RUNTIME_DIR=" + runtime().string(),
-            "QT_QPA_PLATFORM=xcb",
-            "QT_SCALE_FACTOR=1",
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-            "DBUS_SESSION_BUS_ADDRESS",
-            "AT_SPI_BUS_ADDRESS"};
+    std::vector<std::string> env = folders_.XEnvironment();
+    const std::vector<std::string> buses = testing::RoadBuses();
+    env.insert(env.end(), buses.begin(), buses.end());
+    return env;
   }
 
-  // The record file saved as `name` in the home folder, where the scratch file lies.
-  void ExpectSaved(const std::string& name) const {
-    const fs::path saved = home() / name;
-    ASSERT_TRUE(fs::exists(saved)) << saved;
-    EXPECT_GT(fs::file_size(saved), 0U);
-    EXPECT_EQ(fs::file_size(saved) % kRecordSize, 0U);
-    EXPECT_FALSE(fs::exists(home() / "pandrel.tmp"));
-  }
-
-  testing::TempFolder folder_;
+  testing::ProgramFolders folders_;
   std::unique_ptr<XSession> session_;
 };
 
@@ -93,16 +72,14 @@ struct Road {
 class ScreenReaderRoad : public AccessibilityTier, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(ScreenReaderRoad, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
-  if (const std::string missing = MissingForTheRoad(); !missing.empty()) GTEST_SKIP() << missing;
-  std::vector<std::string> argv = {"dbus-run-session",  "--",
-                                   "/usr/bin/python3",  PANDREL_SCREEN_READER_ROAD,
-                                   PANDREL_IMPORT_PATH, cards().string()};
-  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  Child road = x().Start(argv, Environment(), cards(), log());
+  testing::RequireOrSkip(MissingForTheRoad());
+  if (IsSkipped() || HasFatalFailure()) return;
+  Child road = x().Start(testing::RoadCommand(PANDREL_IMPORT_PATH, cards(), GetParam().arguments),
+                         Environment(), cards(), log());
   const std::optional<int> status = road.WaitStatus(100s);
   ASSERT_TRUE(status.has_value()) << "the road did not end\n" << ReadLog(log());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadLog(log());
-  if (*GetParam().saved != '\0') ExpectSaved(GetParam().saved);
+  if (*GetParam().saved != '\0') testing::ExpectRoadSaved(home(), GetParam().saved, ReadLog(log()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ScreenReaderRoad,
@@ -143,7 +120,7 @@ TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
   x().Key("space");  // Okay
   EXPECT_TRUE(x().WaitUntilGone(kSaveAsTitle));
   ASSERT_TRUE(x().WaitForWindow(kFileOpenTitle));
-  ExpectSaved("keyboard.pandrel");
+  testing::ExpectRoadSaved(home(), "keyboard.pandrel", ReadLog(log()));
 
   // Select again, import, and Back by Alt+B: the import is thrown away, nothing saved.
   x().Key("Return");  // Select keeps the focus

@@ -15,8 +15,10 @@
 #include "cardfile_builder.h"
 #include "crd2pandrel/command.h"
 #include "pandrel/card_record.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_stores.h"
 
 #ifndef CRD2PANDREL_PATH
 #error "CRD2PANDREL_PATH must name the built crd2pandrel binary"
@@ -142,11 +144,11 @@ WindowsImport ImportTheWindowsWay(const std::filesystem::path& cardfile, cli::Im
   ImportContext context(scratch, view);
   WindowsImport result;
   if (mode == cli::ImportMode::Automatic) {
-    result.succeeded = ImportFile(RunAutomaticImport, cardfile, context).succeeded;
+    result.succeeded = ImportFile(cardfile, ImportMode::Automatic, context).succeeded;
   } else if (mode == cli::ImportMode::Structure) {
-    result.succeeded = ImportFile(RunStructureImport, cardfile, context).succeeded;
+    result.succeeded = ImportFile(cardfile, ImportMode::Structure, context).succeeded;
   } else {
-    ImportFile(RunManualImport, cardfile, context);
+    ImportFile(cardfile, ImportMode::Manual, context);
     result.succeeded = true;
   }
   if (!result.succeeded) return result;

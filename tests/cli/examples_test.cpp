@@ -8,7 +8,7 @@
 
 #include "cardfile_builder.h"
 #include "cli_harness.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/record_fields.h"
 
 #ifndef PANDREL_SOURCE_DIR
 #error "PANDREL_SOURCE_DIR must name the project's folder"

@@ -16,8 +16,9 @@
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "crd2pandrel/check.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/code_page.h"
+#include "pandrel/record_fields.h"
 #include "table_rows.h"
 
 namespace pandrel::testing {

@@ -7,8 +7,9 @@
 
 #include "cardfile_builder.h"
 #include "import_harness.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/file_error.h"
+#include "pandrel/record_fields.h"
 #include "table_rows.h"
 
 namespace pandrel {
@@ -74,8 +75,8 @@ TEST_P(AutomaticTexts, AreFoundByTheLowByteOfTheirLength) {
     display += AutomaticBlock(static_cast<std::int64_t>(i) + 1, GetParam().texts[i]);
   }
   EXPECT_EQ(harness.view.CollectedBlocks(), display);
-  EXPECT_EQ(outcome.texts.TextsFound, static_cast<std::int64_t>(GetParam().texts.size()));
-  EXPECT_EQ(outcome.cards_saved, outcome.texts.TextsFound);
+  EXPECT_EQ(outcome.texts_found, static_cast<std::int64_t>(GetParam().texts.size()));
+  EXPECT_EQ(outcome.cards_saved, outcome.texts_found);
   EXPECT_EQ(outcome.succeeded, GetParam().succeeded);
 }
 
@@ -156,7 +157,7 @@ class BlockCheck : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(BlockCheck, JudgesTheBlocksTheIndexPointsTo) {
   ImportHarness harness;
   const auto outcome = harness.Automatic(GetParam().cardfile);
-  ASSERT_EQ(outcome.texts.TextsFound, outcome.titles.CardCount) << "the counts agree";
+  ASSERT_EQ(outcome.texts_found, outcome.titles.CardCount) << "the counts agree";
   EXPECT_EQ(outcome.succeeded, GetParam().succeeded);
 }
 
@@ -192,8 +193,8 @@ TEST(AutomaticImport, APictureFailsTheImportThoughTheCountsAgree) {
   // The second text is found after the first was misread.
   const auto path = harness.folder.Write(
       "pictures.crd", CardfileBuilder().Card(picture).Card("Map", "Route to the office").Build());
-  const auto outcome = ImportFile(RunAutomaticImport, path, harness.context);
-  EXPECT_EQ(outcome.texts.TextsFound, outcome.titles.CardCount);
+  const auto outcome = ImportFile(path, ImportMode::Automatic, harness.context);
+  EXPECT_EQ(outcome.texts_found, outcome.titles.CardCount);
   EXPECT_FALSE(outcome.succeeded);
 }
 
@@ -201,7 +202,7 @@ TEST(AutomaticImport, AMissingCardfileThrowsFileErrorNamingIt) {
   ImportHarness harness;
   const auto missing = harness.folder.path() / "gone.crd";
   try {
-    ImportFile(RunAutomaticImport, missing, harness.context);
+    ImportFile(missing, ImportMode::Automatic, harness.context);
     FAIL() << "no FileError";
   } catch (const FileError& error) {
     EXPECT_EQ(error.path(), missing);

@@ -9,6 +9,7 @@
 #include "cardfile_builder.h"
 #include "import_harness.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 
 namespace pandrel {
@@ -34,12 +35,12 @@ TEST_P(Example, ImportsAsItsTableStates) {
   ImportHarness automatic;
   std::int64_t saved = 0;
   if (format == CardfileFormat::Rrg) {
-    const auto outcome = ImportFile(RunStructureImport, path_, automatic.context);
+    const auto outcome = ImportFile(path_, ImportMode::Structure, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
     saved = outcome.cards_saved;
   } else {
-    const auto outcome = ImportFile(RunAutomaticImport, path_, automatic.context);
+    const auto outcome = ImportFile(path_, ImportMode::Automatic, automatic.context);
     EXPECT_EQ(outcome.titles.CardCount, example.cards);
     EXPECT_EQ(outcome.succeeded, example.automatic_succeeds);
     saved = outcome.cards_saved;
@@ -47,8 +48,8 @@ TEST_P(Example, ImportsAsItsTableStates) {
   EXPECT_EQ(saved, example.texts_saved);
 
   ImportHarness manual;
-  const auto scan = ImportFile(RunManualImport, path_, manual.context);
-  EXPECT_EQ(scan.runs.RunsAccepted, example.runs_taken);
+  const auto scan = ImportFile(path_, ImportMode::Manual, manual.context);
+  EXPECT_EQ(scan.texts_found, example.runs_taken);
   EXPECT_EQ(manual.view.questions.size(), example.questions);
 }
 

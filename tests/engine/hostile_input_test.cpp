@@ -12,11 +12,13 @@
 #include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 #include "table_rows.h"
 
 namespace pandrel {
@@ -49,8 +51,8 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
     case BadInputOutcome::Unreadable: {
       const std::vector<std::function<void()>> reads = {
           [&] { IdentifyCardfile(path); },
-          [&] { ImportFile(RunAutomaticImport, path, harness.context); },
-          [&] { ImportFile(RunManualImport, path, harness.context); }};
+          [&] { ImportFile(path, ImportMode::Automatic, harness.context); },
+          [&] { ImportFile(path, ImportMode::Manual, harness.context); }};
       for (const auto& read : reads) {
         try {
           read();
@@ -68,8 +70,7 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       break;
     case BadInputOutcome::Imports: {
       ASSERT_EQ(IdentifyCardfile(path), CardfileFormat::Mgc);
-      const AutomaticImportOutcome automatic =
-          ImportFile(RunAutomaticImport, path, harness.context);
+      const ImportResult automatic = ImportFile(path, ImportMode::Automatic, harness.context);
       EXPECT_EQ(harness.Records().size() % 332, 0u);
       if (input.automatic_succeeds) {
         EXPECT_EQ(automatic.succeeded, *input.automatic_succeeds);
@@ -79,10 +80,9 @@ TEST_P(EngineBadInput, EndsInItsOutcomeWithWholeRecordsOnly) {
       }
 
       harness.view.events.clear();
-      const ManualImportOutcome manual = ImportFile(RunManualImport, path, harness.context);
-      EXPECT_EQ(harness.Records().size(),
-                332 * static_cast<std::size_t>(
-                          std::max(manual.titles.CardCount, manual.runs.RunsAccepted)));
+      const ImportResult manual = ImportFile(path, ImportMode::Manual, harness.context);
+      EXPECT_EQ(harness.Records().size(), 332 * static_cast<std::size_t>(std::max(
+                                                    manual.titles.CardCount, manual.texts_found)));
       if (input.titles) {
         EXPECT_EQ(harness.view.Texts(Kind::Title), *input.titles);
       }
@@ -177,7 +177,7 @@ TEST(HugeRun, IsShownUpTo32767CharactersAndStoredAsEver) {
   const std::size_t start = bytes.size();
   for (int i = 0; i < 40000; ++i) bytes += static_cast<char>('a' + i % 26);
   ImportHarness harness;
-  const ManualImportOutcome outcome = harness.Manual(bytes);
+  const ImportResult outcome = harness.Manual(bytes);
 
   const std::string run = bytes.substr(start);
   const std::string block = testing::ManualBlock(1, run.substr(0, 32767));
@@ -196,9 +196,9 @@ TEST(HugeRun, OfLeadingSpacesKeepsWhatFollowsThemAndItsClosingZero) {
     const std::size_t start = bytes.size();
     bytes += std::string(40000, ' ') + tail;
     ImportHarness harness;
-    const ManualImportOutcome outcome = harness.Manual(bytes);
+    const ImportResult outcome = harness.Manual(bytes);
 
-    EXPECT_EQ(outcome.runs.RunsAccepted, 1);
+    EXPECT_EQ(outcome.texts_found, 1);
     EXPECT_EQ(harness.view.Texts(Kind::Block),
               std::vector{testing::ManualBlock(1, bytes.substr(start, 32767))});
     EXPECT_EQ(harness.Records(),

@@ -10,8 +10,10 @@
 
 #include "cardfile_builder.h"
 #include "pandrel/card_record.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_stores.h"
 #include "recording_view.h"
 
 namespace pandrel::testing {
@@ -25,17 +27,17 @@ struct ImportHarness {
   std::filesystem::path WriteCardfile(std::string_view bytes) const {
     return folder.Write("cards.crd", bytes);
   }
-  AutomaticImportOutcome Automatic(std::string_view cardfile) {
+  ImportResult Automatic(std::string_view cardfile) {
     view.blocks = RecordingView::Blocks::Automatic;
-    return ImportFile(RunAutomaticImport, WriteCardfile(cardfile), context);
+    return ImportFile(WriteCardfile(cardfile), ImportMode::Automatic, context);
   }
-  ManualImportOutcome Manual(std::string_view cardfile) {
+  ImportResult Manual(std::string_view cardfile) {
     view.blocks = RecordingView::Blocks::Manual;
-    return ImportFile(RunManualImport, WriteCardfile(cardfile), context);
+    return ImportFile(WriteCardfile(cardfile), ImportMode::Manual, context);
   }
-  StructureImportOutcome Structure(std::string_view cardfile) {
+  ImportResult Structure(std::string_view cardfile) {
     view.blocks = RecordingView::Blocks::Automatic;
-    return ImportFile(RunStructureImport, WriteCardfile(cardfile), context);
+    return ImportFile(WriteCardfile(cardfile), ImportMode::Structure, context);
   }
   // The scratch file's bytes, every record written so far; empty when there is none.
   std::string Records() {

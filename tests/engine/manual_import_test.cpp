@@ -7,7 +7,7 @@
 
 #include "cardfile_builder.h"
 #include "import_harness.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/record_fields.h"
 #include "small_cardfiles.h"
 #include "table_rows.h"
 
@@ -62,7 +62,7 @@ TEST_P(AlphaBetaGammaAnswer, DecidesTheDoubtfulRun) {
 
   EXPECT_EQ(outcome.titles.ScanPosition, 127);
   EXPECT_EQ(harness.view.questions.size(), 1u);
-  EXPECT_EQ(outcome.runs.RunsAccepted, yes ? 2 : 1);
+  EXPECT_EQ(outcome.texts_found, yes ? 2 : 1);
   EXPECT_EQ(outcome.cards_saved, yes ? 2 : 1);
   const std::string record1 = CompleteRecord("Alpha", EncodeText("one two three\0"s));
   EXPECT_EQ(harness.Records(),
@@ -93,8 +93,8 @@ TEST_P(Scan, TakesAsksAndDropsRuns) {
     display += ManualBlock(static_cast<std::int64_t>(i) + 1, GetParam().taken[i]);
   }
   EXPECT_EQ(harness.view.CollectedBlocks(), display);
-  EXPECT_EQ(outcome.runs.RunsAccepted, static_cast<std::int64_t>(GetParam().taken.size()));
-  EXPECT_EQ(outcome.cards_saved, outcome.runs.RunsAccepted);
+  EXPECT_EQ(outcome.texts_found, static_cast<std::int64_t>(GetParam().taken.size()));
+  EXPECT_EQ(outcome.cards_saved, outcome.texts_found);
   std::vector<std::int64_t> asked;
   for (const auto& question : harness.view.questions) asked.push_back(question.position);
   EXPECT_EQ(asked, GetParam().asked);

@@ -15,9 +15,11 @@
 #include "fault_fixtures.h"
 #include "import_harness.h"
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/cardfile_structure.h"
 #include "pandrel/file_error.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 #include "recording_view.h"
 #include "table_rows.h"
 
@@ -182,7 +184,7 @@ TEST(RecordStores, ScratchFileAndMemoryGiveTheSameBytesForTheSameImport) {
   MemoryRecordStore memory;
   RecordingView view;
   ImportContext context(memory, view);
-  ImportFile(RunAutomaticImport, on_disk.WriteCardfile(cardfile), context);
+  ImportFile(on_disk.WriteCardfile(cardfile), ImportMode::Automatic, context);
 
   EXPECT_EQ(on_disk.Records().size(), 3 * 332u);
   EXPECT_EQ(memory.bytes(), on_disk.Records());
@@ -208,11 +210,15 @@ TEST_P(WriterInOnePass, WritesEveryRecordOnceInOrderForEveryImport) {
   using Run = std::function<std::int64_t(ImportContext&)>;
   const std::vector<std::pair<const char*, Run>> imports = {
       {"automatic",
-       [&](ImportContext& c) { return ImportFile(RunAutomaticImport, cardfile, c).cards_saved; }},
+       [&](ImportContext& c) {
+         return ImportFile(cardfile, ImportMode::Automatic, c).cards_saved;
+       }},
       {"manual",
-       [&](ImportContext& c) { return ImportFile(RunManualImport, cardfile, c).cards_saved; }},
+       [&](ImportContext& c) { return ImportFile(cardfile, ImportMode::Manual, c).cards_saved; }},
       {"structure",
-       [&](ImportContext& c) { return ImportFile(RunStructureImport, cardfile, c).cards_saved; }},
+       [&](ImportContext& c) {
+         return ImportFile(cardfile, ImportMode::Structure, c).cards_saved;
+       }},
   };
   for (const auto& [what, run] : imports) {
     SCOPED_TRACE(what);
@@ -288,8 +294,8 @@ TEST_P(UnseenBlocks, AreNotBuiltAndTheRecordsStayTheSame) {
                                    .Build();
   // The count of texts saved.
   const auto run = [&](ImportContext& context, const std::filesystem::path& path) {
-    return manual ? ImportFile(RunManualImport, path, context).cards_saved
-                  : ImportFile(RunAutomaticImport, path, context).cards_saved;
+    return manual ? ImportFile(path, ImportMode::Manual, context).cards_saved
+                  : ImportFile(path, ImportMode::Automatic, context).cards_saved;
   };
   testing::ImportHarness shown;
   const std::int64_t shown_saved = run(shown.context, shown.WriteCardfile(cardfile));
@@ -479,7 +485,7 @@ TEST_P(ScratchNotAFile, IsRefusedAtOnceNamingWhatItIs) {
       {"a title", [&] { SaveTitleToFile(file, 1, "Alpha"); }},
       {"a text", [&] { SaveCardText(context, "one", 3); }},
       {"a whole import",
-       [&] { ImportFile(RunAutomaticImport, folder.Write("one.crd", cardfile), context); }},
+       [&] { ImportFile(folder.Write("one.crd", cardfile), ImportMode::Automatic, context); }},
   };
   for (const auto& [what, write] : writes) {
     SCOPED_TRACE(what);

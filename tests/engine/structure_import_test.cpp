@@ -8,8 +8,8 @@
 
 #include "cardfile_builder.h"
 #include "import_harness.h"
-#include "pandrel/card_record_writer.h"
 #include "pandrel/cardfile_structure.h"
+#include "pandrel/record_fields.h"
 #include "table_rows.h"
 
 namespace pandrel {
@@ -76,8 +76,8 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
   ImportHarness harness;
   const auto outcome = harness.Structure(EveryKindOfCard());
 
-  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.structure.problem);
-  EXPECT_EQ(outcome.structure.format, CardfileFormat::Rrg);
+  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.problem);
+  EXPECT_EQ(outcome.format, CardfileFormat::Rrg);
   EXPECT_EQ(outcome.cards_saved, 6);
   EXPECT_EQ(harness.Records(), CompleteRecord("Garden", EncodeText("The garden plan")) +
                                    CompleteRecord("House", EncodeText("Linked photo")) +
@@ -115,7 +115,7 @@ TEST(StructureImport, ObjectCardfileGivesEveryTitleAndTextInIndexOrder) {
   EXPECT_EQ(structure.cards[4].attachment, CardAttachment::None);
   EXPECT_EQ(structure.cards[5].attachment, CardAttachment::None);
   EXPECT_EQ(structure.cards[5].text_length, 360);
-  EXPECT_EQ(outcome.structure.unclaimed_tail, 0);
+  EXPECT_EQ(outcome.unclaimed_tail, 0);
 }
 
 TEST(StructureImport, MgcCardfileWithPicturesAndLongTextsIsReadWhereTheAutomaticImportFails) {
@@ -159,7 +159,7 @@ TEST_P(StructurePresentation, IsPassedOverToTheTextAfterIt) {
                                              .Card(ObjectCard("One", "first text", object))
                                              .Card("Two", "second text")
                                              .Build());
-  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.structure.problem);
+  ASSERT_TRUE(outcome.succeeded) << messages::DescribeCardProblem(*outcome.problem);
   EXPECT_EQ(harness.Records(), CompleteRecord("One", EncodeText("first text")) +
                                    CompleteRecord("Two", EncodeText("second text")));
 }
@@ -192,11 +192,11 @@ TEST_P(StructureDamage, NamesTheCardAndStoresNoText) {
   ImportHarness harness;
   const auto outcome = harness.Structure(GetParam().cardfile);
   EXPECT_FALSE(outcome.succeeded);
-  ASSERT_TRUE(outcome.structure.problem.has_value());
-  EXPECT_EQ(outcome.structure.problem->number, GetParam().card);
-  EXPECT_EQ(outcome.structure.problem->title, GetParam().title);
-  EXPECT_EQ(messages::CardProblemReasonText(*outcome.structure.problem), GetParam().reason);
-  EXPECT_EQ(outcome.structure.card_count, outcome.titles.CardCount) << "both read one count";
+  ASSERT_TRUE(outcome.problem.has_value());
+  EXPECT_EQ(outcome.problem->number, GetParam().card);
+  EXPECT_EQ(outcome.problem->title, GetParam().title);
+  EXPECT_EQ(messages::CardProblemReasonText(*outcome.problem), GetParam().reason);
+  EXPECT_EQ(outcome.card_count, outcome.titles.CardCount) << "both read one count";
   EXPECT_EQ(harness.view.Count(ViewEvent::Kind::Block), 0u);
   EXPECT_EQ(outcome.cards_saved, 0);
   // The titles are listed and written as ever; no record holds a text.
@@ -290,7 +290,7 @@ TEST(StructureImport, ManualImportOfAnObjectCardfileStartsAfterItsLastTitle) {
             (std::vector<std::string>{"Alpha", "Beta"}));
   // Each run keeps the bytes before its text: the object flag's 0x00 ends the run before it, and
   // the text length's two bytes lead the run.
-  EXPECT_EQ(outcome.runs.RunsAccepted, 2);
+  EXPECT_EQ(outcome.texts_found, 2);
 }
 
 // Each row is named: otherwise the test names would hold the rows' bytes in memory, pointers

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -95,6 +96,32 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"MoreTextsThanCards", Problem(R::MoreTextsThanCards, 3),
                    "more texts follow the last card than its count of 3 cards says"}),
     RowName());
+
+TEST(Messages, CardsSavedCountsWhatTheImportSaved) {
+  EXPECT_EQ(CardsSaved(0), "0 Cards");
+  EXPECT_EQ(CardsSaved(1), "1 Cards");
+  EXPECT_EQ(CardsSaved(65535), "65535 Cards");
+}
+
+// The windows' message after an import that did not give every card its text, and the
+// command's, which offers other advice on lines of its own.
+TEST(Messages, ImportFailureNamesTheUnreadCardOrTheLongRecordThenTheAdvice) {
+  EXPECT_EQ(ImportFailure(std::nullopt), kLongRecord) << "the windows' message as it stands";
+  EXPECT_EQ(ImportFailure(CardProblem{2, "Bills", CardProblemReason::TextPastEnd}),
+            "Card 2 \"Bills\" cannot be read: its text runs past the end of the file\r"
+            "Click cancel and use manual import");
+  EXPECT_EQ(ImportFailure(std::nullopt, "try --manual", "\n"),
+            "A long record has caused an error in the import process\ntry --manual");
+}
+
+TEST(Messages, OnlyTheFormatsReadAreNotRefused) {
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Mgc).text.empty());
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Rrg).text.empty());
+  EXPECT_EQ(RefusalOf(CardfileFormat::Dko).text, kUnicodeCardfile);
+  EXPECT_TRUE(RefusalOf(CardfileFormat::Dko).title.empty());
+  EXPECT_EQ(RefusalOf(CardfileFormat::Unknown).text, kNotACardfile);
+  EXPECT_EQ(RefusalOf(CardfileFormat::Unknown).title, kNotACardfileTitle);
+}
 
 TEST(Messages, ProgressCaptionsNameThePartAndTheRecord) {
   EXPECT_EQ(ProgressCaption(RecordPart::Title, 7).view(), "Getting Title 7");

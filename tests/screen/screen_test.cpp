@@ -16,6 +16,7 @@
 
 #include "cardfile_builder.h"
 #include "example_cardfiles.h"
+#include "program_folders.h"
 #include "x_session.h"
 
 namespace pandrel::screen {
@@ -60,6 +61,8 @@ Rect Inside(const Window& window, const Rect& control) {
 struct Point {
   int x, y;
 };
+// Where no window of the program ever stands, on the 1024 x 768 screen.
+constexpr Point kEmptyCorner{1015, 760};
 Point Middle(const Rect& rect) {
   return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
@@ -96,15 +99,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = std::make_unique<XSession>();
-    if (!session_->error().empty()) {
-      // A machine without a display server may skip; CI, which has scripts/setup's, may not.
-      if (std::getenv("CI") != nullptr) FAIL() << "no X server: " << session_->error();
-      GTEST_SKIP() << "no X server: " << session_->error();
-    }
-    fs::create_directories(home());
-    fs::create_directories(cards());
-    fs::create_directory(runtime());
-    fs::permissions(runtime(), fs::perms::owner_all);
+    testing::RequireOrSkip(session_->error().empty() ? "" : "no X server: " + session_->error());
   }
 
   void TearDown() override {
@@ -119,9 +114,8 @@ class ScreenTest : public ::testing::Test {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
-  fs::path home() const { return folder_.path() / "home"; }
-  fs::path cards() const { return folder_.path() / "cards"; }
-  fs::path runtime() const { return folder_.path() / "runtime"; }
+  fs::path home() const { return folders_.home(); }
+  fs::path cards() const { return folders_.cards(); }
   const XSession& x() const { return *session_; }
 
   // Starts the program in the Cardfiles' folder, with a home of its own, and waits for the file
@@ -132,12 +126,7 @@ class ScreenTest : public ::testing::Test {
     program_.End();
     std::vector<std::string> argv{PANDREL_IMPORT_PATH};
     if (!cardfile.empty()) argv.push_back(cardfile);
-    program_ = x().Start(
-        argv,
-        {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / ".local/share").string(),
-         "XDG_CONFIG_HOME=" + (home() / ".config").string(),
-         "XDG_RUNTIME_DIR=" + runtime().string(), "QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=1"},
-        cards());
+    program_ = x().Start(argv, folders_.XEnvironment(), cards());
     return cardfile.empty() ? Expect(kFileOpenTitle, kFileOpen)
                             : Expect(kManagerTitle, kImportManager);
   }
@@ -209,6 +198,10 @@ class ScreenTest : public ::testing::Test {
       x().WaitForWindow(kSaveAsTitle, 700ms);
     }
     const Window save_as = Expect(kSaveAsTitle, kSaveAs);
+    // Off the button, which the pointer would otherwise shade as it hovers, at whatever moment
+    // the program comes to learn of it: a slow one (as under the sanitizers) learns of it
+    // between the two pictures compared.
+    x().MovePointer(kEmptyCorner.x, kEmptyCorner.y);
     ExpectScreenTrue("Save as");
     Click(save_as, kFileName);
     x().Key("ctrl+a");
@@ -231,7 +224,7 @@ class ScreenTest : public ::testing::Test {
 
  private:
   std::unique_ptr<XSession> session_;
-  testing::TempFolder folder_;
+  testing::ProgramFolders folders_;
   Child program_;
 };
 
@@ -350,27 +343,47 @@ TEST_F(ScreenTest, SaveAsBlinksEveryHalfSecondUntilBackLeavesTheImport) {
   x().StillScreen(Blinking(manager));
 
   // The button's picture, 20 times a second for 2.5 s: two pictures by turns, each about 500 ms.
+  // A grab takes the screen at some moment while xwd runs, and on a busy machine xwd takes a
+  // good part of a blink: each change is known to lie between the start of the last grab that
+  // showed the old picture and the end of the first that showed the new one, and a blink's
+  // length is bounded by those.
+  struct Change {
+    Clock::time_point after, before;
+  };
   const Rect button = Inside(manager, kSaveButton);
   std::vector<Picture> seen;
-  std::vector<Clock::time_point> changes;
+  std::vector<Change> changes;
+  auto last_started = Clock::now();
   Picture last = x().Grab().Cut(button);
   seen.push_back(last);
   const auto end = Clock::now() + 2500ms;
   while (Clock::now() < end) {
     std::this_thread::sleep_for(50ms);
+    const auto started = Clock::now();
     Picture now = x().Grab().Cut(button);
-    if (now == last) continue;
-    changes.push_back(Clock::now());
-    if (std::find(seen.begin(), seen.end(), now) == seen.end()) seen.push_back(now);
-    last = std::move(now);
+    const auto ended = Clock::now();
+    if (now != last) {
+      changes.push_back({last_started, ended});
+      if (std::find(seen.begin(), seen.end(), now) == seen.end()) seen.push_back(now);
+      last = std::move(now);
+    }
+    last_started = started;
   }
   EXPECT_EQ(seen.size(), 2u) << "shown and hidden, nothing else";
   ASSERT_GE(changes.size(), 4u);
+  // A slow grab can miss a change but never add one: more than 2.5 s / 300 ms of them is a
+  // blink too fast, however long the grabs took.
+  EXPECT_LE(changes.size(), 8u) << "the button blinked faster than every 300 ms";
+  const auto ms = [](Clock::duration duration) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  };
   for (std::size_t i = 1; i < changes.size(); ++i) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(changes[i] - changes[i - 1]);
-    EXPECT_GE(ms.count(), 300) << "change " << i;
-    EXPECT_LE(ms.count(), 700) << "change " << i;
+    const long longest = ms(changes[i].before - changes[i - 1].after);
+    const long shortest = ms(changes[i].after - changes[i - 1].before);
+    EXPECT_GE(longest, 300) << "change " << i << " came " << shortest << " to " << longest
+                            << " ms after the one before";
+    EXPECT_LE(shortest, 700) << "change " << i << " came " << shortest << " to " << longest
+                             << " ms after the one before";
   }
 
   Click(manager, kBack);

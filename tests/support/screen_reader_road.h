@@ -4,14 +4,22 @@
 // tools that bring a D-Bus session, an AT-SPI bus and pyatspi, and the folder of Cardfiles it
 // walks through.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "example_cardfiles.h"
+
+#ifndef PANDREL_SCREEN_READER_ROAD
+#error "PANDREL_SCREEN_READER_ROAD must name tests/a11y/screen_reader_road.py"
+#endif
 
 namespace pandrel::testing {
 
@@ -47,6 +55,35 @@ inline void WriteRoadCardfiles(const std::filesystem::path& folder) {
   write(folder / "addresses.crd", Example("addresses.crd").bytes);
   write(folder / "recipes.crd", Example("recipes.crd").bytes);
   write(folder / "more" / "inside.crd", Example("addresses.crd").bytes);
+}
+
+// The road run in a D-Bus session and on an AT-SPI bus of its own, against `program` and the
+// Cardfiles in `cards`, with the road's own `arguments` after them.
+inline std::vector<std::string> RoadCommand(const std::string& program,
+                                            const std::filesystem::path& cards,
+                                            const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"dbus-run-session",         "--",    "/usr/bin/python3",
+                                PANDREL_SCREEN_READER_ROAD, program, cards.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+// Accessibility on for the program even where no desktop asks for it; the buses the caller has
+// are not the road's.
+inline std::vector<std::string> RoadBuses() {
+  return {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"};
+}
+
+// The record file the road saved as `name` in `home`, where the scratch file lay: whole records,
+// and the scratch file gone.
+inline void ExpectRoadSaved(const std::filesystem::path& home, const std::string& name,
+                            const std::string& log) {
+  constexpr std::uintmax_t kRecordSize = 332;
+  const std::filesystem::path saved = home / name;
+  ASSERT_TRUE(std::filesystem::exists(saved)) << saved << "\n" << log;
+  EXPECT_GT(std::filesystem::file_size(saved), 0U);
+  EXPECT_EQ(std::filesystem::file_size(saved) % kRecordSize, 0U);
+  EXPECT_FALSE(std::filesystem::exists(home / "pandrel.tmp"));
 }
 
 }  // namespace pandrel::testing

@@ -389,6 +389,10 @@ void XSession::Click(int x, int y) const {
        "1"});
 }
 
+void XSession::MovePointer(int x, int y) const {
+  Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
+
 void XSession::Key(const std::string& keys) const {
   Run({"xdotool", "key", "--delay", "30", keys});
 }

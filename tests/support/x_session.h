@@ -107,6 +107,7 @@ class XSession {
   std::string FocusedTitle() const;
 
   void Click(int x, int y) const;
+  void MovePointer(int x, int y) const;
   void Key(const std::string& keys) const;
   void Type(const std::string& text) const;
 

@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "program_folders.h"
 #include "screen_reader_road.h"
 #include "table_rows.h"
 #include "wayland_session.h"
 
 #ifndef PANDREL_IMPORT_PATH
 #error "PANDREL_IMPORT_PATH must name the built pandrel-import binary"
-#endif
-#ifndef PANDREL_SCREEN_READER_ROAD
-#error "PANDREL_SCREEN_READER_ROAD must name tests/a11y/screen_reader_road.py"
 #endif
 
 namespace pandrel::screen {
@@ -39,7 +37,6 @@ using pandrel::testing::TempFolder;
 constexpr char kFileOpenTitle[] = "Select *.crd File to Import";
 constexpr char kManagerTitle[] = "Pandrel Import Manager";
 constexpr int kCards = 3;
-constexpr std::uintmax_t kRecordSize = 332;
 
 // The designed top left corner of a window's client area, in pixels.
 struct Place {
@@ -86,13 +83,6 @@ class WaylandTier : public ::testing::Test {
   Child program_;
 };
 
-void RequireSession(const WaylandSession& session) {
-  if (session.error().empty()) return;
-  // A machine without weston may skip; CI, which has scripts/setup's, may not.
-  if (std::getenv("CI") != nullptr) FAIL() << session.error();
-  GTEST_SKIP() << session.error();
-}
-
 void ExpectInItsPlace(const Toplevel& window, Place designed) {
   ASSERT_TRUE(window.opaque.has_value()) << window.title;
   const Rect& shown = *window.opaque;
@@ -109,7 +99,8 @@ void ExpectInItsPlace(const Toplevel& window, Place designed) {
 // runs the rest of the road in WaylandSession::Environment().
 TEST_F(WaylandTier, WithXWaylandTheWindowsAreXWindowsInTheirDesignedPlaces) {
   const WaylandSession session(WaylandSession::X::WithXWayland);
-  RequireSession(session);
+  testing::RequireOrSkip(session.error());
+  if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Start(session, {}));
   const std::optional<Toplevel> file_open = session.WaitForToplevel(kFileOpenTitle, 20s);
   ASSERT_TRUE(file_open.has_value()) << Log();
@@ -136,7 +127,8 @@ class NativeWayland : public WaylandTier, public ::testing::WithParamInterface<N
 
 TEST_P(NativeWayland, TheWindowsAreNativeWaylandWindows) {
   const WaylandSession session(WaylandSession::X::Without);
-  RequireSession(session);
+  testing::RequireOrSkip(session.error());
+  if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Start(session, {(cards() / "cards.crd").string()}, GetParam().env));
   // Started with a Cardfile: the file selection, and at once the import manager in its place.
   const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 20s);
@@ -167,27 +159,26 @@ class ScreenReaderRoadOnWeston : public WaylandTier,
                                  public ::testing::WithParamInterface<WaylandRoad> {};
 
 TEST_P(ScreenReaderRoadOnWeston, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
-  if (const std::string missing = testing::MissingForTheRoad(); !missing.empty()) {
-    if (std::getenv("CI") != nullptr) FAIL() << missing;
-    GTEST_SKIP() << missing;
-  }
+  testing::RequireOrSkip(testing::MissingForTheRoad());
+  if (IsSkipped() || HasFatalFailure()) return;
   const WaylandSession session(GetParam().x);
-  RequireSession(session);
+  testing::RequireOrSkip(session.error());
+  if (IsSkipped() || HasFatalFailure()) return;
   fs::create_directories(home());
   testing::WriteRoadCardfiles(cards());
-  std::vector<std::string> argv{"dbus-run-session",  "--",
-                                "/usr/bin/python3",  PANDREL_SCREEN_READER_ROAD,
-                                PANDREL_IMPORT_PATH, cards().string(),
-                                "--seatless"};
-  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  std::vector<std::string> arguments{"--seatless"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   // The program chooses its platform itself, as on a desktop; its buses are the road's own.
-  Child road = session.Start(
-      argv,
-      {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / "data").string(),
-       "XDG_CONFIG_HOME=" + (home() / "config").string(), "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME",
-       "QT_SCALE_FACTOR=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "DBUS_SESSION_BUS_ADDRESS",
-       "AT_SPI_BUS_ADDRESS"},
-      cards(), log());
+  std::vector<std::string> env{"HOME=" + home().string(),
+                               "XDG_DATA_HOME=" + (home() / "data").string(),
+                               "XDG_CONFIG_HOME=" + (home() / "config").string(),
+                               "QT_QPA_PLATFORM",
+                               "QT_QPA_PLATFORMTHEME",
+                               "QT_SCALE_FACTOR=1"};
+  const std::vector<std::string> buses = testing::RoadBuses();
+  env.insert(env.end(), buses.begin(), buses.end());
+  Child road = session.Start(testing::RoadCommand(PANDREL_IMPORT_PATH, cards(), arguments), env,
+                             cards(), log());
   // While the road runs, the import manager shows as the kind of window the display decides.
   const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 40s);
   ASSERT_TRUE(manager.has_value()) << Log();
@@ -195,13 +186,7 @@ TEST_P(ScreenReaderRoadOnWeston, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
   const std::optional<int> status = road.WaitStatus(100s);
   ASSERT_TRUE(status.has_value()) << "the road did not end\n" << Log();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Log();
-  if (*GetParam().saved != '\0') {
-    const fs::path saved = home() / GetParam().saved;
-    ASSERT_TRUE(fs::exists(saved)) << saved << "\n" << Log();
-    EXPECT_EQ(fs::file_size(saved) % kRecordSize, 0U);
-    EXPECT_GT(fs::file_size(saved), 0U);
-    EXPECT_FALSE(fs::exists(home() / "pandrel.tmp"));
-  }
+  if (*GetParam().saved != '\0') testing::ExpectRoadSaved(home(), GetParam().saved, Log());
 }
 
 const std::string kAddressCards = std::to_string(testing::Example("addresses.crd").cards);

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "pandrel/card_record.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/cardfile_import.h"
 #include "pandrel/import_events.h"
 #include "pandrel/import_passes.h"
+#include "pandrel/record_fields.h"
+#include "pandrel/record_stores.h"
 
 namespace windows::testing {
 
@@ -44,9 +46,9 @@ inline std::string EngineRecords(const std::filesystem::path& cardfile, bool man
   AnsweringView view(std::move(answers));
   pandrel::ImportContext context(store, view);
   if (manual) {
-    pandrel::ImportFile(pandrel::RunManualImport, cardfile, context);
+    pandrel::ImportFile(cardfile, pandrel::ImportMode::Manual, context);
   } else {
-    pandrel::ImportFile(pandrel::RunAutomaticImport, cardfile, context);
+    pandrel::ImportFile(cardfile, pandrel::ImportMode::Automatic, context);
   }
   return store.bytes();
 }

@@ -14,7 +14,7 @@
 #include "forms/form.h"
 #include "forms/message_box.h"
 #include "forms/twips.h"
-#include "pandrel/card_record_writer.h"
+#include "pandrel/record_fields.h"
 #include "scripted_message_boxes.h"
 #include "windows/cardfile_text.h"
 #include "windows/pandrel_blink.h"

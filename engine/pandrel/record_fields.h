@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "pandrel/card_record.h"
+#include "pandrel/record_stores.h"
 
 namespace pandrel {
 

@@ -1,4 +1,4 @@
-#include "pandrel/card_record_writer.h"
+#include "pandrel/record_fields.h"
 
 #include <algorithm>
 
