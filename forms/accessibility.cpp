@@ -121,7 +121,10 @@ class CommandButtonAccessible final : public QAccessibleWidget {
   }
   void doAction(const QString& action) override {
     if (action == pressAction()) {
-      if (Button()->isEnabled()) Button()->animateClick();  // as a key press would, not inside it
+      // A click out of sight lands on what covers the button; so does a screen reader's.
+      if (Button()->isEnabled() && !Button()->IsCovered()) {
+        Button()->animateClick();  // as a key press would, not inside it
+      }
       return;
     }
     QAccessibleWidget::doAction(action);

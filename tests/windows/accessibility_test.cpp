@@ -263,6 +263,12 @@ TEST_F(AccessibleWindows, ManualImportIsOutOfSightWhileTheLogoCoversIt) {
   QAccessibleInterface* manual = Accessible(Control<QWidget>(manager, "cmdManImport"));
   EXPECT_TRUE(manual->state().offscreen) << "covered by the logo";
   EXPECT_FALSE(Accessible(Control<QWidget>(manager, "cmdImport"))->state().offscreen);
+  // Pressed through the screen reader anyway, it starts no import nobody can see.
+  ASSERT_NE(manual->actionInterface(), nullptr);
+  manual->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTest::qWait(250);  // past the animated click's release
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 0) << "an unseen import ran";
+  EXPECT_FALSE(std::filesystem::exists(Scratch())) << "an unseen import ran";
   Click(manager, "cmdImport");
   EXPECT_FALSE(manual->state().offscreen) << "uncovered after the failure";
   EXPECT_EQ(manual->text(QAccessible::Name).toStdString(), "Manual Import");
