@@ -158,6 +158,10 @@ class ScreenTest : public ::testing::Test {
   // After `step`, the screen shows what a forced repaint of every window shows, once nothing
   // moves any more but the parts that change by themselves.
   void ExpectScreenTrue(const std::string& step, const std::vector<Rect>& moving = {}) {
+    // Off the button just clicked, which the pointer would otherwise shade as it hovers, at
+    // whatever moment the program comes to learn of it: a slow one (under the sanitizers, or a
+    // busy machine) learns of it between the two pictures compared.
+    x().MovePointer(kEmptyCorner.x, kEmptyCorner.y);
     const Picture shown = x().StillScreen(moving);
     x().ForceRepaint();
     const Picture repainted = x().StillScreen(moving);
@@ -198,10 +202,6 @@ class ScreenTest : public ::testing::Test {
       x().WaitForWindow(kSaveAsTitle, 700ms);
     }
     const Window save_as = Expect(kSaveAsTitle, kSaveAs);
-    // Off the button, which the pointer would otherwise shade as it hovers, at whatever moment
-    // the program comes to learn of it: a slow one (as under the sanitizers) learns of it
-    // between the two pictures compared.
-    x().MovePointer(kEmptyCorner.x, kEmptyCorner.y);
     ExpectScreenTrue("Save as");
     Click(save_as, kFileName);
     x().Key("ctrl+a");
