@@ -279,21 +279,29 @@ void PandrelImport::ShowImportError(const QString& reason) {
   Announce(program_.ImportFileName() + QStringLiteral(" was not imported."));
 }
 
-void PandrelImport::ImportClick() {
+// Both imports start from empty titles and records, with Cancel out of reach until they end.
+void PandrelImport::ClearForImport() {
   cmdCancel->setEnabled(false);
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.ImportFileName());
-  Announce(lblImportFile->Caption());
   txtFileContents->clear();
   List1->clear();
+  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.ImportFileName());
+  Announce(lblImportFile->Caption());
+}
 
+void PandrelImport::ShowImported(std::int64_t cards_saved) {
+  lblImportFile->SetCaption(program_.ImportFileName() + QStringLiteral(" Imported"));
+  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
+}
+
+void PandrelImport::ImportClick() {
+  ClearForImport();
   const std::optional<ImportEnd> end = import_view_->RunAutomaticImport();
   if (!end) return;
   const bool succeeded = end->succeeded;
   const std::int64_t cards_saved = end->cards_saved;
 
   const QString name = program_.ImportFileName();
-  lblImportFile->SetCaption(name + QStringLiteral(" Imported"));
-  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
+  ShowImported(cards_saved);
   if (succeeded) {
     cmdSave->setEnabled(true);
     Timer1->start();
@@ -327,18 +335,12 @@ void PandrelImport::AnnounceImported(std::int64_t cards_saved) {
 }
 
 void PandrelImport::ManualImportClick() {
-  cmdCancel->setEnabled(false);
-  txtFileContents->clear();
-  List1->clear();
-  lblImportFile->SetCaption(QStringLiteral("Importing ") + program_.ImportFileName());
-  Announce(lblImportFile->Caption());
-
+  ClearForImport();
   const std::optional<ImportEnd> end = import_view_->RunManualImport();
   if (!end) return;
   const std::int64_t cards_saved = end->cards_saved;
 
-  lblImportFile->SetCaption(program_.ImportFileName() + QStringLiteral(" Imported"));
-  SetProgressCaption(FromProgramText(pandrel::messages::CardsSaved(cards_saved)));
+  ShowImported(cards_saved);
   program_.EndPulse();
   cmdSave->setEnabled(true);
   Timer1->start();

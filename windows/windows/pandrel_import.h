@@ -66,6 +66,8 @@ class PandrelImport final : public forms::Form {
  private:
   void BuildControls();
   void Load();
+  void ClearForImport();
+  void ShowImported(std::int64_t cards_saved);
   void ImportClick();
   void ManualImportClick();
   void CancelClick();
