@@ -73,9 +73,25 @@ int WaitFor(pid_t child) {
   ::_exit(127);
 }
 
+Outcome RunOnceIn(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& in);
+
 // `argv` in `folder`, standard input from `in` (or the null device), the output captured.
+// Now and then, amid a full test run, Wine ends with 1 before the program starts, saying
+// nothing; the program itself never fails without saying why, so such a run is Wine's and is
+// tried again, twice at most.
 Outcome RunIn(const fs::path& folder, const std::vector<std::string>& argv,
               const fs::path& in = {}) {
+  Outcome run = RunOnceIn(folder, argv, in);
+  for (int retry = 0;
+       retry < 2 && argv.front() == "wine" && run.status == 1 && run.out.empty() && run.err.empty();
+       ++retry) {
+    run = RunOnceIn(folder, argv, in);
+  }
+  return run;
+}
+
+Outcome RunOnceIn(const fs::path& folder, const std::vector<std::string>& argv,
+                  const fs::path& in) {
   const TempFolder capture;
   const fs::path out_file = capture.path() / "out";
   const fs::path err_file = capture.path() / "err";
