@@ -63,6 +63,7 @@ bool ImportView::Run(const std::function<void(pandrel::ImportContext&)>& import)
   } catch (const std::exception& error) {
     stopped = QString::fromStdString(error.what());
   }
+  ShowNews();
   window_.PaintAsAlways();
   if (stopped) {
     std::string().swap(collected_blocks_);
@@ -76,31 +77,52 @@ bool ImportView::Run(const std::function<void(pandrel::ImportContext&)>& import)
 }
 
 void ImportView::TitleListed(std::string_view title) {
-  window_.ShowTitle(forms::DisplayText(FromCardfile(title)));
+  new_titles_.emplace_back(title);
 }
 
 void ImportView::RecordWritten(pandrel::RecordPart part, std::int64_t record_number) {
-  window_.ShowRecordWritten(
-      FromCardfile(pandrel::messages::ProgressCaption(part, record_number).view()));
+  record_written_ = RecordWrittenNews{.part = part, .record_number = record_number};
 }
 
 void ImportView::TextTaken(std::int64_t record_number, std::string_view text) {
-  const std::string block = manual_blocks_
-                                ? pandrel::messages::ManualRecordBlock(record_number, text)
-                                : pandrel::messages::AutomaticRecordBlock(record_number, text);
-  collected_blocks_ += block;
-  window_.ShowRecordBlock(forms::DisplayText(FromCardfile(block)));
+  new_block_start_ = collected_blocks_.size();
+  collected_blocks_ += manual_blocks_
+                           ? pandrel::messages::ManualRecordBlock(record_number, text)
+                           : pandrel::messages::AutomaticRecordBlock(record_number, text);
 }
 
 void ImportView::ProgressMoved(std::int64_t total, std::int64_t current) {
-  window_.UpdateProgress(total, current);
+  progress_ = ProgressNews{.total = total, .current = current};
 }
 
 void ImportView::Pulse() {
-  window_.Pulse();
+  window_.Pulse([this] { ShowNews(); });
+}
+
+void ImportView::ShowNews() {
+  for (const std::string& title : new_titles_) {
+    window_.ShowTitle(forms::DisplayText(FromCardfile(title)));
+  }
+  new_titles_.clear();
+  if (record_written_) {
+    window_.ShowRecordWritten(FromCardfile(
+        pandrel::messages::ProgressCaption(record_written_->part, record_written_->record_number)
+            .view()));
+    record_written_.reset();
+  }
+  if (new_block_start_) {
+    const std::string_view block = std::string_view(collected_blocks_).substr(*new_block_start_);
+    window_.ShowRecordBlock(forms::DisplayText(FromCardfile(block)));
+    new_block_start_.reset();
+  }
+  if (progress_) {
+    window_.UpdateProgress(progress_->total, progress_->current);
+    progress_.reset();
+  }
 }
 
 pandrel::Answer ImportView::JudgeRun(const pandrel::DoubtfulRun& run) {
+  ShowNews();
   window_.PaintAsAlways();  // the run asked about is on screen behind the question
   const pandrel::messages::RunQuestion question = pandrel::messages::MakeRunQuestion(run);
   const int answer = forms::MsgBox(FromCardfile(question.text),

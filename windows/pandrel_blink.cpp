@@ -34,16 +34,18 @@ const forms::FormDesign kDesign{.caption = QStringLiteral("Importing!"),
 }  // namespace
 
 PandrelBlink::PandrelBlink(const Program& program) : forms::Form(kDesign) {
-  setObjectName(QStringLiteral("pandrelBlink"));
-  // Minimised without creating a native window, which setWindowState would, once per pulse.
-  overrideWindowState(Qt::WindowMinimized);
   WakeOnTime();
+  // Started first: what the pulse does from here on falls within its millisecond.
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(1);
   connect(Timer1, &QTimer::timeout, this, [this] { Unload(); });
   Timer1->start();
+  due_ = std::chrono::steady_clock::now() + Timer1->intervalAsDuration();
 
+  setObjectName(QStringLiteral("pandrelBlink"));
+  // Minimised without creating a native window, which setWindowState would, once per pulse.
+  overrideWindowState(Qt::WindowMinimized);
   SetCaption(QStringLiteral("Importing!") + forms::ShownName(program.ImportPath()));
   Hide();
 }

@@ -253,9 +253,13 @@ void PandrelImport::ShowRecordDisplay(const QString& blocks) {
   txtFileContents->setPlainText(blocks);
 }
 
-void PandrelImport::Pulse() {
+void PandrelImport::Pulse(const std::function<void()>& news) {
   // Timers tick in every pulse; the window paints in the pulse a frame falls due in.
-  program_.Pulse(pacing_->Pulse());
+  const std::function<void()> frame = pacing_->Pulse();
+  program_.Pulse([&] {
+    news();
+    if (frame) frame();
+  });
 }
 
 bool PandrelImport::PacesPaints() const {

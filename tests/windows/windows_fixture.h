@@ -81,7 +81,10 @@ class WindowsTest : public ::testing::Test {
       if (auto* blink = qobject_cast<PandrelBlink*>(form)) {
         ++pulses_;
         blink_captions_.push_back(blink->windowTitle());
-        if (on_pulse_) on_pulse_();
+        // As the pulse ends: the window has been told the card's news and had its turn.
+        QObject::connect(blink, &forms::Form::Unloaded, [this] {
+          if (on_pulse_) on_pulse_();
+        });
       }
     });
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pandrel/import_events.h"
 
@@ -49,6 +51,9 @@ class ImportView final : public pandrel::ImportEvents,
 
   // Runs an import on the scratch file; false when it stopped.
   bool Run(const std::function<void(pandrel::ImportContext&)>& import);
+  // Shows the window what came since it was last told, decoded: within a pulse, or before
+  // anything else can run, a message box or the import's end.
+  void ShowNews();
   QString FromCardfile(std::string_view text) const;
 
   PandrelImport& window_;
@@ -57,6 +62,21 @@ class ImportView final : public pandrel::ImportEvents,
   // blocks are laid out in their own way.
   bool manual_blocks_ = false;
   std::string collected_blocks_;
+
+  // What the window has yet to show. Nothing can paint or read the window between two pulses,
+  // so the news wait for the next one, where they cost none of the time the pulse waits anyway.
+  struct RecordWrittenNews {
+    pandrel::RecordPart part;
+    std::int64_t record_number;
+  };
+  struct ProgressNews {
+    std::int64_t total;
+    std::int64_t current;
+  };
+  std::vector<std::string> new_titles_;
+  std::optional<RecordWrittenNews> record_written_;
+  std::optional<std::size_t> new_block_start_;  // the last block collected runs to the end
+  std::optional<ProgressNews> progress_;
 };
 
 }  // namespace windows

@@ -17,11 +17,12 @@ class PandrelBlink final : public forms::Form {
  public:
   explicit PandrelBlink(const Program& program);
 
-  // How long after its load the pulse ends.
-  std::chrono::milliseconds Interval() const { return Timer1->intervalAsDuration(); }
+  // When the pulse's timer is due: not before the first tick can end it.
+  std::chrono::steady_clock::time_point Due() const { return due_; }
 
  private:
   QTimer* Timer1;
+  std::chrono::steady_clock::time_point due_;
 };
 
 }  // namespace windows

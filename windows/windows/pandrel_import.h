@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "forms/controls.h"
@@ -50,8 +51,9 @@ class PandrelImport final : public forms::Form {
   void ShowRecordBlock(const QString& block);
   // Every block of the import, once it is over.
   void ShowRecordDisplay(const QString& blocks);
-  // One busy pulse: the other windows' turn, and this one's frame where one is due.
-  void Pulse();
+  // One busy pulse: the other windows' turn, and this one's frame where one is due. `news`
+  // shows what came since the last pulse, within this one's millisecond.
+  void Pulse(const std::function<void()>& news);
   // Ends the pulses' pacing of repaints: the window paints on every change again, as it must
   // behind a message box and once the import is over.
   void PaintAsAlways();

@@ -69,9 +69,9 @@ class Program : public QObject {
   // The manual import tips come with a failed automatic import and go with a manual one.
   void ShowTips();
   void HideTips();
-  // One busy pulse: the other windows repaint and their timers tick, their input waits. `frame`,
-  // where given, paints within the pulse's millisecond.
-  void Pulse(const std::function<void()>& frame = {});
+  // One busy pulse: the other windows repaint and their timers tick, their input waits.
+  // `within`, where given, runs within the pulse's millisecond, before its message loop.
+  void Pulse(const std::function<void()>& within = {});
   void EndPulse();
   // Save As moved the finished import to its place: the import manager forgets it and goes,
   // and the file selection comes back for the next Cardfile.
