@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -70,7 +71,7 @@ class PictureAccessible final : public QAccessibleWidget, public QAccessibleValu
       QMetaObject::invokeMethod(
           Box(),
           [box = QPointer<PictureBox>(Box())] {
-            if (box) box->Press();
+            if (box && !InputBlocked(*box)) box->Press();
           },
           Qt::QueuedConnection);
       return;
@@ -99,88 +100,135 @@ class PictureAccessible final : public QAccessibleWidget, public QAccessibleValu
   bool IsProgress() const { return Box()->AccessibleRole() == PictureRole::ProgressBar; }
 };
 
-// Qt's own button, but out of sight while something covers it.
-class CommandButtonAccessible final : public QAccessibleWidget {
+// Qt's own interface of a control, which one of ours wraps to change what it must: Qt's is asked
+// for through the factories, this file's too, and is left in Qt's cache beside ours.
+class AroundQt : public QAccessibleInterface {
  public:
-  explicit CommandButtonAccessible(CommandButton* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
+  bool isValid() const override { return object_ != nullptr && Qt() != nullptr; }
+  QObject* object() const override { return object_; }
+  QWindow* window() const override { return Qt()->window(); }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    return Qt()->relations(match);
+  }
+  QAccessibleInterface* focusChild() const override { return Qt()->focusChild(); }
+  QAccessibleInterface* childAt(int x, int y) const override { return Qt()->childAt(x, y); }
+  QAccessibleInterface* parent() const override { return Qt()->parent(); }
+  QAccessibleInterface* child(int index) const override { return Qt()->child(index); }
+  int childCount() const override { return Qt()->childCount(); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return Qt()->indexOfChild(child);
+  }
+  QString text(QAccessible::Text kind) const override { return Qt()->text(kind); }
+  void setText(QAccessible::Text kind, const QString& text) override { Qt()->setText(kind, text); }
+  QRect rect() const override { return Qt()->rect(); }
+  QAccessible::Role role() const override { return Qt()->role(); }
+  QAccessible::State state() const override { return Qt()->state(); }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return Qt()->interface_cast(type);
+  }
+
+ protected:
+  // Qt's interface of `object`, or 0 when it has none or is being asked for it now.
+  static QAccessible::Id QtInterfaceOf(QObject* object) {
+    static bool asking_qt = false;
+    if (asking_qt) return 0;
+    asking_qt = true;
+    QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(object);
+    asking_qt = false;
+    if (qt == nullptr) return 0;
+    // Qt's cache maps the object to ours and leaves its own in place when the object goes: it is
+    // ours to delete.
+    QObject::connect(object, &QObject::destroyed, [id = QAccessible::uniqueId(qt)] {
+      if (QAccessible::accessibleInterface(id) != nullptr)
+        QAccessible::deleteAccessibleInterface(id);
+    });
+    return QAccessible::uniqueId(qt);
+  }
+
+  AroundQt(QObject* object, QAccessible::Id qt) : object_(object), qt_(qt) {}
+  QAccessibleInterface* Qt() const { return QAccessible::accessibleInterface(qt_); }
+
+ private:
+  QPointer<QObject> object_;
+  QAccessible::Id qt_;
+};
+
+// Qt's own button, pressed as a click comes: from the event loop, not inside the screen reader's
+// call, and dropped where a click would be, behind a modal show or on a button out of sight.
+// Qt's press is an animated click, which clicks a tenth of a second later, by then perhaps within
+// an import's busy pulse.
+class ButtonAccessible final : public AroundQt, public QAccessibleActionInterface {
+ public:
+  static QAccessibleInterface* Around(QPushButton* button) {
+    const QAccessible::Id qt = QtInterfaceOf(button);
+    return qt == 0 ? nullptr : new ButtonAccessible(button, qt);
+  }
 
   QString text(QAccessible::Text kind) const override {
     // The windows' captions mark no access keys: the caption is the name.
-    if (kind == QAccessible::Name && Button()->accessibleName().isEmpty()) return Button()->text();
-    return QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && Command() != nullptr && Button()->accessibleName().isEmpty()) {
+      return Button()->text();
+    }
+    return AroundQt::text(kind);
   }
   QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.pressed = Button()->isDown();
-    if (Button()->IsCovered()) state.offscreen = true;
+    QAccessible::State state = AroundQt::state();
+    if (const CommandButton* button = Command(); button != nullptr && button->IsCovered()) {
+      state.offscreen = true;
+    }
     return state;
   }
-  QStringList actionNames() const override {
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return AroundQt::interface_cast(type);
+  }
+
+  QStringList actionNames() const override { return QtActions()->actionNames(); }
+  QString localizedActionDescription(const QString& action) const override {
+    return QtActions()->localizedActionDescription(action);
   }
   void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      // A click out of sight lands on what covers the button; so does a screen reader's.
-      if (Button()->isEnabled() && !Button()->IsCovered()) {
-        Button()->animateClick();  // as a key press would, not inside it
-      }
+    if (action != pressAction()) {
+      QtActions()->doAction(action);
       return;
     }
-    QAccessibleWidget::doAction(action);
+    QMetaObject::invokeMethod(
+        Button(),
+        [button = QPointer<QPushButton>(Button())] {
+          if (button == nullptr || !button->isEnabled() || InputBlocked(*button)) return;
+          const auto* command = qobject_cast<const CommandButton*>(button.data());
+          // A click out of sight lands on what covers the button; so does a screen reader's.
+          if (command != nullptr && command->IsCovered()) return;
+          button->click();
+        },
+        Qt::QueuedConnection);
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    return QtActions()->keyBindingsForAction(action);
   }
 
  private:
-  CommandButton* Button() const { return static_cast<CommandButton*>(object()); }
+  ButtonAccessible(QPushButton* button, QAccessible::Id qt) : AroundQt(button, qt) {}
+  QPushButton* Button() const { return static_cast<QPushButton*>(object()); }
+  // The windows' own command buttons, which something may cover; null for Qt's plain ones.
+  const CommandButton* Command() const { return qobject_cast<const CommandButton*>(object()); }
+  QAccessibleActionInterface* QtActions() const { return Qt()->actionInterface(); }
 };
 
 // Qt's own list, its lines, their selection and its events, with an action that opens the
 // highlighted folder: a screen reader otherwise has only Enter and a double click, and on a
 // desktop without a keyboard neither.
-class DirectoryListAccessible final : public QAccessibleInterface,
-                                      public QAccessibleActionInterface {
+class DirectoryListAccessible final : public AroundQt, public QAccessibleActionInterface {
  public:
   static QAccessibleInterface* Around(DirectoryList* list) {
-    static bool asking_qt = false;  // Qt's own is asked for through the factories, this one too
-    if (asking_qt) return nullptr;
-    asking_qt = true;
-    QAccessibleInterface* qt_list = QAccessible::queryAccessibleInterface(list);
-    asking_qt = false;
-    if (qt_list == nullptr) return nullptr;
-    // Qt's cache then maps the list to this one and leaves its own in place when the list goes:
-    // it is ours to delete.
-    QObject::connect(list, &QObject::destroyed, [id = QAccessible::uniqueId(qt_list)] {
-      if (QAccessible::accessibleInterface(id) != nullptr)
-        QAccessible::deleteAccessibleInterface(id);
-    });
-    return new DirectoryListAccessible(list, QAccessible::uniqueId(qt_list));
+    const QAccessible::Id qt = QtInterfaceOf(list);
+    return qt == 0 ? nullptr : new DirectoryListAccessible(list, qt);
   }
 
-  bool isValid() const override { return list_ != nullptr && QtList() != nullptr; }
-  QObject* object() const override { return list_; }
-  QWindow* window() const override { return QtList()->window(); }
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
-      QAccessible::Relation match) const override {
-    return QtList()->relations(match);
-  }
-  QAccessibleInterface* focusChild() const override { return QtList()->focusChild(); }
-  QAccessibleInterface* childAt(int x, int y) const override { return QtList()->childAt(x, y); }
-  QAccessibleInterface* parent() const override { return QtList()->parent(); }
-  QAccessibleInterface* child(int index) const override { return QtList()->child(index); }
-  int childCount() const override { return QtList()->childCount(); }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    return QtList()->indexOfChild(child);
-  }
-  QString text(QAccessible::Text kind) const override { return QtList()->text(kind); }
-  void setText(QAccessible::Text kind, const QString& text) override {
-    QtList()->setText(kind, text);
-  }
-  QRect rect() const override { return QtList()->rect(); }
-  QAccessible::Role role() const override { return QtList()->role(); }
-  QAccessible::State state() const override { return QtList()->state(); }
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-    return QtList()->interface_cast(type);
+    return AroundQt::interface_cast(type);
   }
 
   QStringList actionNames() const override { return {OpenAction()}; }
@@ -189,12 +237,12 @@ class DirectoryListAccessible final : public QAccessibleInterface,
     return QAccessibleActionInterface::localizedActionDescription(action);
   }
   void doAction(const QString& action) override {
-    if (action != OpenAction() || list_ == nullptr || !list_->isEnabled()) return;
+    if (action != OpenAction() || List() == nullptr || !List()->isEnabled()) return;
     // From the event loop, as Enter comes: a folder that cannot be read answers in a message box.
     QMetaObject::invokeMethod(
-        list_.data(),
-        [list = list_] {
-          if (list) list->OpenHighlighted();
+        List(),
+        [list = QPointer<DirectoryList>(List())] {
+          if (list && !InputBlocked(*list)) list->OpenHighlighted();
         },
         Qt::QueuedConnection);
   }
@@ -206,17 +254,12 @@ class DirectoryListAccessible final : public QAccessibleInterface,
   static QString OpenAction() { return QStringLiteral("Open"); }
 
  private:
-  DirectoryListAccessible(DirectoryList* list, QAccessible::Id qt_list)
-      : list_(list), qt_list_(qt_list) {}
-  QAccessibleInterface* QtList() const { return QAccessible::accessibleInterface(qt_list_); }
-
-  QPointer<DirectoryList> list_;
-  QAccessible::Id qt_list_;
+  DirectoryListAccessible(DirectoryList* list, QAccessible::Id qt) : AroundQt(list, qt) {}
+  DirectoryList* List() const { return static_cast<DirectoryList*>(object()); }
 };
 
 QAccessibleInterface* FormsAccessible(const QString& /*class_name*/, QObject* object) {
-  if (auto* button = qobject_cast<CommandButton*>(object))
-    return new CommandButtonAccessible(button);
+  if (auto* button = qobject_cast<QPushButton*>(object)) return ButtonAccessible::Around(button);
   if (auto* list = qobject_cast<DirectoryList*>(object))
     return DirectoryListAccessible::Around(list);
   if (auto* form = qobject_cast<Form*>(object)) return new FormAccessible(form);

@@ -179,7 +179,7 @@ class InputBlocker final : public QObject {
     return true;
   }
 
- private:
+ public:
   bool TakesInput(const QWidget* widget) const {
     const Form* modal = modal_forms.back();
     // Popups such as a combo box's list are windows of their own but children of a control.
@@ -317,7 +317,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void Form::ShowModal(ModalPresentation presentation) {
+void Form::ShowModal(ModalPresentation presentation, const std::function<void()>& first) {
   if (unloaded_ || unloading_) return;
   const QPointer<Form> self(this);
   if (presentation == ModalPresentation::Window) {
@@ -331,6 +331,7 @@ void Form::ShowModal(ModalPresentation presentation) {
   {
     const ModalScope scope(this);
     if (presentation == ModalPresentation::Window) Show();
+    if (first) first();
     if (!run.ended) run.loop.exec();
   }
   // The loop may have run this form's deferred deletion.
@@ -405,6 +406,16 @@ bool Form::Uncount() {
   counted_ = false;
   std::erase(LoadedForms(), this);
   return LoadedForms().empty();
+}
+
+bool InputBlocked(const QWidget& widget) {
+  // Qt's own modal windows, the message boxes, take the input of every other window too.
+  if (const QWidget* modal = QApplication::activeModalWidget();
+      modal != nullptr && modal != widget.window() && !modal->isAncestorOf(&widget)) {
+    return true;
+  }
+  const InputBlocker& blocker = Blocker();
+  return !blocker.modal_forms.empty() && !blocker.TakesInput(&widget);
 }
 
 int LoadedFormCount() {

@@ -135,15 +135,16 @@ void Program::HideTips() {
 
 void Program::Pulse(const std::function<void()>& within) {
   PandrelBlink& pulse = pandrelBlink.Load();
-  if (within) within();
-  // What is posted already, the last pulse window's deletion and the news' requests among it,
-  // is handled within the millisecond rather than after it.
-  QCoreApplication::sendPostedEvents();
-  // Qt's event loop waits for a timer in whole milliseconds: entered with a fraction of one left,
-  // it would wait a whole one more. The rest is slept exactly, so that the loop finds the
-  // pulse's timer due, and what the pulse did since its load costs no time of its own.
-  std::this_thread::sleep_until(pulse.Due());
-  pulse.ShowModal(forms::ModalPresentation::WithoutWindow);
+  pulse.ShowModal(forms::ModalPresentation::WithoutWindow, [&pulse, &within] {
+    if (within) within();
+    // What is posted already, the last pulse window's deletion and the news' requests among it,
+    // is handled within the millisecond rather than after it.
+    QCoreApplication::sendPostedEvents();
+    // Qt's event loop waits for a timer in whole milliseconds: entered with a fraction of one
+    // left, it would wait a whole one more. The rest is slept exactly, so that the loop finds
+    // the pulse's timer due, and what the pulse did since its load costs no time of its own.
+    std::this_thread::sleep_until(pulse.Due());
+  });
 }
 
 void Program::EndPulse() {

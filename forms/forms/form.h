@@ -53,8 +53,10 @@ class Form : public QWidget {
   // take it.
   void ShowWithoutActivating();
   // Runs a nested event loop until the form is unloaded or hidden. Meanwhile the program's other
-  // windows take no mouse or keyboard input; repaints and timers go on.
-  void ShowModal(ModalPresentation presentation = ModalPresentation::Window);
+  // windows take no mouse or keyboard input; repaints and timers go on. `first`, where given,
+  // runs once their input is blocked, before the loop.
+  void ShowModal(ModalPresentation presentation = ModalPresentation::Window,
+                 const std::function<void()>& first = {});
   void Hide();
   // Runs OnUnload, hides the form and schedules its deletion; from now on it counts as unloaded
   // and its slot loads a fresh one. Safe to call from the form's own event handlers.
@@ -98,6 +100,10 @@ class Form : public QWidget {
   int modal_depth_ = 0;
   std::vector<ModalRun*> modal_runs_;
 };
+
+// Whether a modal show runs whose input `widget` may not take. A screen reader's actions reach
+// a control without an input event, so each one asks this where a click would have been dropped.
+bool InputBlocked(const QWidget& widget);
 
 // The number of forms loaded now, hidden ones included.
 int LoadedFormCount();

@@ -5,12 +5,15 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyleOption>
 #include <algorithm>
 
+#include "recording_answers.h"
+#include "small_cardfiles.h"
 #include "table_rows.h"
 #include "windows_fixture.h"
 
@@ -18,6 +21,7 @@ namespace windows::testing {
 namespace {
 
 using pandrel::testing::PrintTo;
+using pandrel::testing::ReadFile;
 using pandrel::testing::RowName;
 
 std::string TwoCards() {
@@ -275,6 +279,64 @@ TEST_F(AccessibleWindows, ManualImportIsOutOfSightWhileTheLogoCoversIt) {
   ASSERT_NE(manual->actionInterface(), nullptr);
   EXPECT_TRUE(
       manual->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+// Each question of the manual import is a modal box of the platform's, up while a screen
+// reader presses the import manager's Import.
+class PressWhileAsked final : public forms::MessageBoxService {
+ public:
+  explicit PressWhileAsked(QAccessibleInterface& button) : button_(button) {}
+  int Show(const QString&, int, const QString&) override {
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    button_.actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();  // where the press's click comes
+    ++asked;
+    return forms::msgbox::kYes;
+  }
+  int asked = 0;
+
+ private:
+  QAccessibleInterface& button_;
+};
+
+TEST_F(AccessibleWindows, APressBehindAPulseOrAQuestionStartsNoImportWithinTheImport) {
+  CardfileBuilder cards;
+  for (int n = 1; n <= 20; ++n) cards.Card("Card " + std::to_string(n), "text");
+  PandrelImport& manager = OpenManager("cards.crd", cards.Build());
+  QAccessibleInterface* import = Accessible(Control<QWidget>(manager, "cmdImport"));
+  ASSERT_NE(import->actionInterface(), nullptr);
+  on_pulse_ = [&] {
+    if (pulses_ == 3 || pulses_ == 30) {
+      import->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+  };
+  Click(manager, "cmdImport");
+  on_pulse_ = nullptr;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pulses_, 40) << "an import ran within the import";
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 20);
+  EXPECT_EQ(Control<forms::Label>(manager, "lblGettingRecord")->Caption(), "20 Cards");
+
+  Click(manager, "cmdCancel");
+  folder().Write("three.crd", pandrel::testing::AlphaBetaGamma());
+  program().SetImportPath(FromPath(folder().path() / "three.crd"));
+  PressWhileAsked asking(*import);
+  const forms::ScopedMessageBoxService answering(asking);
+  pulses_ = 0;
+  Click(manager, "cmdManImport");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(asking.asked, 1);
+  EXPECT_EQ(pulses_, 5) << "an import ran within the manual import";
+  EXPECT_EQ(ReadFile(Scratch()),
+            ManualRecords(folder().path() / "three.crd", {pandrel::Answer::Yes}));
+
+  // Out of any import, the press is a click.
+  Click(manager, "cmdCancel");
+  import->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Control<QListWidget>(manager, "List1")->count(), 3);
 }
 
 TEST_F(AccessibleWindows, TheProgressBarIsReadByItsValueAndTheCaptionInSight) {
