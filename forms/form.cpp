@@ -165,6 +165,19 @@ class InputBlocker final : public QObject {
  public:
   std::vector<QPointer<Form>> modal_forms;  // innermost last
 
+  // Whether input to `widget` reaches it while the innermost modal show runs.
+  bool TakesInput(const QWidget* widget) const {
+    const Form* modal = modal_forms.back();
+    // Popups such as a combo box's list are windows of their own but children of a control.
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+      if (w == modal) return true;
+      if (!w->isWindow()) continue;
+      if (qobject_cast<const Form*>(w) != nullptr) return false;
+      if (w->isModal()) return true;  // a message box asked from inside the modal show
+    }
+    return false;
+  }
+
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     if (!IsUserInput(event->type()) || !receiver->isWidgetType()) return false;
@@ -177,19 +190,6 @@ class InputBlocker final : public QObject {
       event->ignore();
     }
     return true;
-  }
-
- public:
-  bool TakesInput(const QWidget* widget) const {
-    const Form* modal = modal_forms.back();
-    // Popups such as a combo box's list are windows of their own but children of a control.
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-      if (w == modal) return true;
-      if (!w->isWindow()) continue;
-      if (qobject_cast<const Form*>(w) != nullptr) return false;
-      if (w->isModal()) return true;  // a message box asked from inside the modal show
-    }
-    return false;
   }
 };
 
