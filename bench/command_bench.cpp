@@ -40,7 +40,8 @@ constexpr double kCardLinearFactor = 1.1;
 constexpr double kMemoryHeadroomKb = 16 * 1024;
 // Any import whatever its records and questions: the Cardfile and 64 MB.
 constexpr double kAnyImportHeadroomKb = 64 * 1024;
-constexpr double kVersionBudgetMs = 5;
+// `--version` against the start of a C++ program that prints one line: the command's own start.
+constexpr double kVersionFloorFactor = 2;
 
 const std::vector<std::string> kAutomatic;
 const std::vector<std::string> kManualCancel = {"--manual", "--answer", "cancel"};
@@ -325,14 +326,18 @@ int Run(const char* self, int rounds) {
       RunCommand(cut200, here, {"--manual", "--answer", "yes", "--json"}, hostile_rounds),
       kAnyImportHeadroomKb);
 
-  std::vector<double> version;
+  std::vector<double> version, start_floor;
   for (int round = 0; round <= 4 * rounds; ++round) {
     const ProcessResult run = RunProcess({CRD2PANDREL_PATH, "--version"});
-    if (round > 0) version.push_back(run.wall_ms);
+    const ProcessResult floor = RunProcess({FLOOR_PATH, "--start"});
+    if (round == 0) continue;  // the first loads the libraries into the page cache
+    version.push_back(run.wall_ms);
+    start_floor.push_back(floor.wall_ms);
   }
-  const double version_ms = Median(version);
-  met &= PrintRow({"crd2pandrel --version", "<= 5 ms", Milliseconds(version_ms),
-                   version_ms / kVersionBudgetMs, 1});
+  const double version_ms = Median(version), start_floor_ms = Median(start_floor);
+  met &= PrintRow({"crd2pandrel --version: against a program's start", "<= 2 x floor",
+                   Milliseconds(version_ms) + " (floor " + Milliseconds(start_floor_ms) + ")",
+                   version_ms / start_floor_ms, kVersionFloorFactor});
 
   return met ? 0 : 1;
 }

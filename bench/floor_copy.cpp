@@ -1,6 +1,7 @@
 // The work no conversion can avoid, as a process of its own: read the Cardfile once, and write
 // an output of the card record file's size once, in the same whole-or-nothing way the command
-// writes (temporary file, flush, rename). The command is timed against this.
+// writes (temporary file, flush, rename). The command is timed against this. With `--start`, only
+// the start of a program, for the command's `--version`.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,8 +36,13 @@ bool ReadWhole(const char* path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The start of a program like the command, printing one line as `--version` does.
+  if (argc == 2 && std::string(argv[1]) == "--start") {
+    std::puts("pandrel_bench_floor");
+    return 0;
+  }
   if (argc != 4) {
-    std::fputs("usage: pandrel_bench_floor INPUT OUTPUT OUTPUT_BYTES\n", stderr);
+    std::fputs("usage: pandrel_bench_floor INPUT OUTPUT OUTPUT_BYTES | --start\n", stderr);
     return 2;
   }
   std::string input;
