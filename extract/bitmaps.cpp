@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "pandrel/cardfile_layout.h"
+
 namespace pandrel::bitmaps {
 namespace {
-
-std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::int64_t offset, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) {
-    value = (value << 8) | bytes[static_cast<std::size_t>(offset + i)];
-  }
-  return value;
-}
 
 std::string Size(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -70,7 +64,7 @@ std::optional<Raster> ReadDib(std::span<const std::uint8_t> bytes, ByteRange ran
     return offset >= 0 && size >= 0 && offset + size <= range.size;
   };
   const auto field = [&](std::int64_t offset, int size) {
-    return LittleEndian(bytes, range.offset + offset, size);
+    return LittleEndianAt(bytes, range.offset + offset, size);
   };
   if (!has(0, 4)) {
     why = "its bitmap header is cut short";
@@ -165,7 +159,7 @@ std::optional<Raster> ReadBmpFile(std::span<const std::uint8_t> bytes, ByteRange
     why = "it is not a BMP file";
     return std::nullopt;
   }
-  const std::int64_t pixels_at = LittleEndian(bytes, range.offset + 10, 4);
+  const std::int64_t pixels_at = LittleEndianAt(bytes, range.offset + 10, 4);
   const ByteRange dib{range.offset + kFileHeader, range.size - kFileHeader};
   // An offset of 0 is what some writers leave: the rows then follow the colour table.
   std::optional<std::int64_t> rows;
@@ -181,9 +175,9 @@ std::optional<Raster> ReadDeviceBitmap(std::span<const std::uint8_t> bytes, Byte
     return std::nullopt;
   }
   Raster raster;
-  raster.width = LittleEndian(bytes, range.offset + 2, 2);
-  raster.height = LittleEndian(bytes, range.offset + 4, 2);
-  const std::int64_t row_bytes = LittleEndian(bytes, range.offset + 6, 2);
+  raster.width = LittleEndianAt(bytes, range.offset + 2, 2);
+  raster.height = LittleEndianAt(bytes, range.offset + 4, 2);
+  const std::int64_t row_bytes = LittleEndianAt(bytes, range.offset + 6, 2);
   const int planes = bytes[static_cast<std::size_t>(range.offset + 8)];
   const int bits = bytes[static_cast<std::size_t>(range.offset + 9)];
   if (!SidesFit(raster.width, raster.height, why)) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "bitmaps.h"
 #include "pandrel/cardfile_format.h"
+#include "pandrel/cardfile_layout.h"
 #include "pandrel/messages.h"
 
 namespace pandrel {
@@ -129,9 +130,7 @@ std::optional<PackagedFile> ReadPackage(std::span<const std::uint8_t> bytes, Byt
   const std::int64_t end = native.offset + native.size;
   const auto number = [&](int size) -> std::optional<std::int64_t> {
     if (end - at < size) return std::nullopt;
-    std::int64_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-      value = (value << 8) | bytes[static_cast<std::size_t>(at + i)];
+    const std::int64_t value = LittleEndianAt(bytes, at, size);
     at += size;
     return value;
   };
