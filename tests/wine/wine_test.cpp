@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,15 +76,18 @@ int WaitFor(pid_t child) {
 
 Outcome RunOnceIn(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& in);
 
-// `argv` in `folder`, standard input from `in` (or the null device), the output captured.
-// Now and then, amid a full test run, Wine ends with 1 before the program starts, saying
-// nothing; the program itself never fails without saying why, so such a run is Wine's and is
-// tried again, twice at most.
+// Now and then Wine 8 cannot start a process: it ends with 1 before the program runs, with
+// this error of its own (about once in 3,000 starts on a busy machine; the tier lets Wine's
+// errors of that kind through, and none other).
+constexpr std::string_view kWineCouldNotStart = "wine: failed to map the shared user data";
+
+// `argv` in `folder`, standard input from `in` (or the null device), the output captured. A run
+// that Wine could not start is tried again, twice at most.
 Outcome RunIn(const fs::path& folder, const std::vector<std::string>& argv,
               const fs::path& in = {}) {
   Outcome run = RunOnceIn(folder, argv, in);
-  for (int retry = 0;
-       retry < 2 && argv.front() == "wine" && run.status == 1 && run.out.empty() && run.err.empty();
+  for (int retry = 0; retry < 2 && argv.front() == "wine" && run.status == 1 && run.out.empty() &&
+                      run.err.find(kWineCouldNotStart) != std::string::npos;
        ++retry) {
     run = RunOnceIn(folder, argv, in);
   }
@@ -184,7 +188,7 @@ class WineTier : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ::setenv("WINEPREFIX", WINE_PREFIX, 1);
-    ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDEBUG", "-all,err+virtual", 1);  // says why Wine could not start a run
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
