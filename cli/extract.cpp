@@ -81,11 +81,10 @@ struct KeptTarget {
   fs::path folder;
 };
 
-// Keeps one Cardfile's cards in its folder, made inside `folder`, and sets `plan` once they are
-// planned. Returns why they could not be kept, escaped for a terminal; empty when they were.
-std::string KeepCards(const KeptTarget& kept, const std::string& folder, bool force,
-                      const CodePage& page, std::vector<fs::path>& written,
-                      std::optional<KeptCardfile>& plan) {
+// Keeps one Cardfile's cards in `kept.folder`, and sets `plan` once they are planned. Returns why
+// they could not be kept, escaped for a terminal; empty when they were.
+std::string KeepCards(const KeptTarget& kept, bool force, const CodePage& page,
+                      std::vector<fs::path>& written, std::optional<KeptCardfile>& plan) {
   try {
     const fs::path normal = fs::absolute(kept.folder).lexically_normal();
     if (std::find(written.begin(), written.end(), normal) != written.end()) {
@@ -94,8 +93,6 @@ std::string KeepCards(const KeptTarget& kept, const std::string& folder, bool fo
     const Cardfile cardfile = Cardfile::Load(platform::PathOf(kept.input));
     plan = PlanKeptCards(cardfile, page, platform::PathOf(kept.input).filename().string());
     if (!plan->problem.empty()) throw FileError(kept.input, plan->problem);
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
     {
       // A folder half built is removed by the writer itself; a signal waits for that.
       const HeldEndingSignals held;
@@ -145,7 +142,7 @@ int ExtractCardfiles(const std::string& folder, const std::vector<std::string>& 
     const KeptTarget kept{input,
                           platform::PathOf(folder) / KeptFolderName(platform::PathOf(input))};
     std::optional<KeptCardfile> plan;
-    const std::string failure = KeepCards(kept, folder, force, page, written, plan);
+    const std::string failure = KeepCards(kept, force, page, written, plan);
     if (!failure.empty()) {
       exit_code = 1;
       err << "crd2pandrel: " << TerminalName(input) << ": " << failure << '\n';

@@ -466,6 +466,8 @@ void WriteKeptCards(const Cardfile& cardfile, const KeptCardfile& plan, const fs
                     "it exists and is not a folder of kept cards (no index.json of this "
                     "program's in it), so it is not replaced");
   }
+  std::error_code missing_parent;  // a parent that cannot be made fails in mkdtemp, named
+  fs::create_directories(ParentOf(folder), missing_parent);
   std::string pattern = (ParentOf(folder) / TemporaryNamePattern(folder)).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw FileError(folder, ReasonFromErrno(errno));
   const fs::path built = pattern;

@@ -107,10 +107,10 @@ std::string KeptFolderName(const std::filesystem::path& cardfile);
 // most `limit` bytes and never cut inside a character; "_" for a name left empty.
 std::string SafeFileName(std::string_view name, std::size_t limit = 255);
 
-// Writes the folder whole or not at all: built under a hidden name beside `folder` and renamed
-// to it at the end. An existing `folder` is kept unless `replace` is set and it is a folder
-// this program wrote (its index.json says so), which is then replaced in one step. Throws
-// FileError naming the folder or the file that failed.
+// Writes the folder whole or not at all: built under a hidden name beside `folder` (whose parent
+// is made where it is missing) and renamed to it at the end. An existing `folder` is kept unless
+// `replace` is set and it is a folder this program wrote (its index.json says so), which is then
+// replaced in one step. Throws FileError naming the folder or the file that failed.
 void WriteKeptCards(const Cardfile& cardfile, const KeptCardfile& plan,
                     const std::filesystem::path& folder, bool replace, const CodePage& code_page);
 

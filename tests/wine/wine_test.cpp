@@ -358,6 +358,18 @@ TEST_F(WineTier, StandardStreamsCarryTheRecordsAsTheyAre) {
   EXPECT_EQ(WindowsTemporaries(), std::set<std::string>{});
 }
 
+TEST_F(WineTier, ExtractIsRefusedBeforeAnythingIsMade) {
+  const TempFolder folder;
+  Put(folder.path() / "cards.crd", CardfileBuilder().Card("A", "text").Build());
+
+  const Outcome refused = RunIn(folder.path(), Windows({"--extract", "kept", "cards.crd"}));
+
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("this Windows build of crd2pandrel cannot extract"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Names(folder.path()), std::set<std::string>{"cards.crd"}) << "no folder left behind";
+}
+
 TEST_F(WineTier, AnExistingTargetIsKeptUnlessForced) {
   const TempFolder folder;
   Put(folder.path() / "cards.crd", CardfileBuilder().Card("A", "text").Build());
