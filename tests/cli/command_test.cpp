@@ -577,8 +577,9 @@ TEST(PipedAnswers, AreReadLikeTypedOnesAndEchoedAndTheirEndIsSaidOnce) {
   const fs::path second =
       folder.Write("second.crd", CardfileBuilder().Card("Delta", "xyz").Build());
 
+  // The first line ends in CR LF, as from a file written on Windows: the CR is no part of it.
   const CommandResult result = RunInProcess({"--json", "-m", first.string(), second.string()},
-                                            "y\nwhat\nN\n", /*in_is_terminal=*/false);
+                                            "y\r\nwhat\nN\n", /*in_is_terminal=*/false);
 
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto lines = JsonLines(result.out);
