@@ -191,9 +191,6 @@ Answer TypedAnswers::Ask(const std::string& cardfile, const messages::RunQuestio
              "answered cancel\n";
       return Answer::Cancel;  // as closing the message box would
     }
-    // A line from a file written on Windows ends in CR LF: its CR is the line's end, not the
-    // answer.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!streams_.in_is_terminal) err << TerminalName(line) << '\n';
     if (const auto answer = ParseTypedAnswer(line)) return *answer;
     err << "crd2pandrel: answer y (yes), n (no) or c (cancel)\n";

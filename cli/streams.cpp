@@ -64,6 +64,7 @@ LineRead ReadLine(std::istream& in, std::string& line, std::size_t longest) {
     }
   }
   if (too_long) line.clear();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return too_long ? LineRead::TooLong : LineRead::Line;
 }
 

@@ -22,9 +22,10 @@ std::vector<std::uint8_t> ReadToEnd(std::istream& in, const std::filesystem::pat
 
 enum class LineRead { Line, TooLong, Ended };
 
-// One line of `in` into `line`, without its newline, where it has at most `longest` bytes; the
-// rest of a longer one is read past and dropped, so that a line costs no more than `longest`
-// however long it is. Ended when the input ended before any byte of the line.
+// One line of `in` into `line`, without its newline (LF, or CR LF as a file written on Windows
+// has it), where it has at most `longest` bytes; the rest of a longer one is read past and
+// dropped, so that a line costs no more than `longest` however long it is. Ended when the input
+// ended before any byte of the line.
 LineRead ReadLine(std::istream& in, std::string& line, std::size_t longest);
 
 // An output stream buffer over a file descriptor that keeps the reason of a failed write, so
