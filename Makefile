@@ -9,7 +9,7 @@ ifdef CI
 CMAKE_FLAGS += -DPANDREL_WERROR=ON
 endif
 
-.PHONY: all setup build run test test-sanitize tidy package windows format clean
+.PHONY: all setup build run test retest clean-machine test-sanitize tidy package windows format clean
 
 all: build
 
@@ -32,21 +32,44 @@ run: build
 # set, a test skipped for want of a package that scripts/setup installs fails the run
 # (scripts/skipped-tests).
 PACKAGE_DIR := $(BUILD_DIR)/tests/install/package
+MAIN_TESTS = ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE package \
+  --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml
+PACKAGE_TESTS = ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L package \
+  -E '^DebianPackage\.Build$$' -FS debian_package \
+  --output-junit $(abspath $(BUILD_DIR))/ctest-package-results.xml
+SANITIZER_TESTS = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/leaks.supp) \
+  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
+  --output-junit $(abspath $(ASAN_DIR))/ctest-results.xml
+SKIPPED_TESTS = scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml \
+  $(BUILD_DIR)/ctest-package-results.xml $(ASAN_DIR)/ctest-results.xml
 test: setup
 	@mkdir -p $(PACKAGE_DIR); set -e; \
 	  JOBS=$(JOBS) scripts/package $(PACKAGE_DIR) >$(PACKAGE_DIR).log 2>&1 & package=$$!; \
 	  trap 'kill $$package 2>/dev/null || true' EXIT; \
 	  $(MAKE) --no-print-directory build test-sanitize; \
 	  JOBS=$(JOBS) scripts/clang-tidy $(BUILD_DIR); \
-	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE package \
-	    --output-junit $(abspath $(BUILD_DIR))/ctest-results.xml; \
+	  $(MAIN_TESTS); \
 	  wait $$package || { echo "make test: the Debian package failed to build:" >&2; \
 	    cat $(PACKAGE_DIR).log >&2; exit 1; }; \
-	  ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L package \
-	    -E '^DebianPackage\.Build$$' -FS debian_package \
-	    --output-junit $(abspath $(BUILD_DIR))/ctest-package-results.xml; \
-	  scripts/skipped-tests $(BUILD_DIR)/ctest-results.xml $(BUILD_DIR)/ctest-package-results.xml \
-	    $(ASAN_DIR)/ctest-results.xml
+	  $(PACKAGE_TESTS); \
+	  $(SKIPPED_TESTS)
+
+# Every test again over the builds and the package that `make test` made, building nothing: for
+# running the same tests as another user (scripts/clean-machine runs them as a normal user after
+# make test as root) or in another locale.
+retest: setup
+	@for folder in $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR); do \
+	  [ -d $$folder ] || { echo "make retest: $$folder is missing; make test makes it" >&2; \
+	    exit 1; }; done
+	@set -e; $(SANITIZER_TESTS); $(MAIN_TESTS); $(PACKAGE_TESTS); $(SKIPPED_TESTS)
+
+# make test on a fresh Debian 12 from the package archive, as root and then as a normal user,
+# with nothing of this machine's (scripts/clean-machine, which says more); as .ci/run runs it.
+clean-machine:
+	@scripts/setup clean-machine
+	@if [ "$$(id -u)" -eq 0 ]; then scripts/clean-machine; else sudo scripts/clean-machine; fi
 
 # Everything again, the windows included, built by clang and run under AddressSanitizer and
 # UndefinedBehaviorSanitizer; with CI set, clang's warnings are errors here as GCC's are in the
@@ -59,10 +82,7 @@ test-sanitize: setup
 	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DPANDREL_SANITIZE=ON \
 	  -DPANDREL_WINDOWS=ON -DPANDREL_TESTS=ON -DPANDREL_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
-	@ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/leaks.supp) \
-	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) \
-	  --output-junit $(abspath $(ASAN_DIR))/ctest-results.xml
+	@$(SANITIZER_TESTS)
 
 # clang-tidy with the checks of .clang-tidy over the main build's files (scripts/clang-tidy).
 tidy: build
