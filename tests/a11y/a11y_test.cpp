@@ -54,8 +54,8 @@ class AccessibilityTier : public ::testing::Test {
 
   std::vector<std::string> Environment() const {
     std::vector<std::string> env = folders_.XEnvironment();
-    const std::vector<std::string> buses = testing::RoadBuses();
-    env.insert(env.end(), buses.begin(), buses.end());
+    const std::vector<std::string> accessibility = testing::AccessibilityOn();
+    env.insert(env.end(), accessibility.begin(), accessibility.end());
     return env;
   }
 

@@ -107,11 +107,10 @@ TEST_P(QtOptions, ReachQtAndTheFileSelectionOpens) {
     argv.push_back(arg == "DISPLAY" ? x.display() : arg);
   // With -display the program must find its X server by the option alone.
   const bool by_option = std::find(argv.begin(), argv.end(), "-display") != argv.end();
-  std::vector<std::string> env{"HOME=" + folder.path().string(), "XDG_RUNTIME_DIR",
-                               "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+  std::vector<std::string> env{"HOME=" + folder.path().string(), "QT_QPA_PLATFORM",
+                               "WAYLAND_DISPLAY"};
   if (by_option) env.emplace_back("DISPLAY");
-  screen::Child program = by_option ? screen::Child(argv, env, folder.path(), -1, false, log)
-                                    : x.Start(argv, env, folder.path(), log);
+  screen::Child program = x.Start(argv, env, folder.path(), log);
   EXPECT_TRUE(x.WaitForWindow("Select *.crd File to Import", 15s).has_value()) << ReadFile(log);
   EXPECT_TRUE(program.Running()) << ReadFile(log);
   const std::string said = ReadFile(log);

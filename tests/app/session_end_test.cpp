@@ -159,11 +159,10 @@ TEST(SessionEndWhileBlocked, ASignalEndsTheProgramWhateverItWaitsOn) {
   const fs::path scratch = home / "pandrel.tmp";
   ASSERT_EQ(::mkfifo(scratch.c_str(), 0600), 0);
   const fs::path log = folder.path() / "program.log";
-  screen::Child program =
-      x.Start({PANDREL_IMPORT_PATH},
-              {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-               "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"},
-              cards, log);
+  screen::Child program = x.Start(
+      {PANDREL_IMPORT_PATH},
+      {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(), "QT_QPA_PLATFORM"},
+      cards, log);
   const auto focus = [&x](const std::string& title) {
     const std::optional<screen::Window> window = x.WaitForWindow(title, 15s);
     if (window) x.Run({"xdotool", "windowfocus", "--sync", window->id});

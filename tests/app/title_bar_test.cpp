@@ -87,10 +87,9 @@ TEST_P(TitleBar, IsTheOneItsWindowIsDesignedWith) {
     }
     argv.push_back((folder.path() / GetParam().cardfile).string());
   }
-  screen::Child program = x.Start(argv,
-                                  {"HOME=" + folder.path().string(), "XDG_RUNTIME_DIR",
-                                   "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"},
-                                  folder.path(), log);
+  screen::Child program =
+      x.Start(argv, {"HOME=" + folder.path().string(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"},
+              folder.path(), log);
   for (const std::vector<std::string>& group : GetParam().keys) {
     std::this_thread::sleep_for(2s);
     for (const std::string& key : group) x.Key(key);

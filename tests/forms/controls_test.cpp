@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -180,7 +181,19 @@ TEST(PictureBoxTest, WidthInTwipsKeepsWhatCodeSetWhileThePixelsAgree) {
 
 // In any font: the designed one's widths (Liberation Sans) need the letters a little closer, a
 // wider one (DejaVu Sans) a smaller size too; a caption no font size would fit is left alone.
+// The widths are those fonts' own: where one is missing, fontconfig would give another.
 TEST(FitCaptionsTest, EveryButtonsCaptionEndsUpInsideItsButton) {
+  struct Font {
+    const char* family;
+    const char* package;
+  };
+  for (const Font& font :
+       {Font{"Liberation Sans", "fonts-liberation"}, Font{"DejaVu Sans", "fonts-dejavu-core"}}) {
+    if (!QFontDatabase::hasFamily(QString::fromLatin1(font.family))) {
+      GTEST_SKIP() << "needs the font " << font.family << " (Debian package " << font.package
+                   << ")";
+    }
+  }
   enum class Fitted { AsDesigned, Closer, Smaller, Never };
   struct Row {
     const char* family;

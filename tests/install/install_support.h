@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "session_bus.h"
 
 namespace pandrel::testing {
 
@@ -38,9 +39,23 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+// Settings in the form Child takes ("NAME=value", a bare "NAME" to unset) as shell commands that
+// make them so for the commands after them.
+inline std::string ShellSettings(const std::vector<std::string>& settings) {
+  std::string commands;
+  for (const std::string& setting : settings) {
+    const std::size_t equals = setting.find('=');
+    commands += equals == std::string::npos ? "unset " + setting + "; "
+                                            : "export " + setting.substr(0, equals) + "=" +
+                                                  Quoted(setting.substr(equals + 1)) + "; ";
+  }
+  return commands;
+}
+
+// Runs `command` in the tools' locale, so that what the tools say reads as the tests expect.
 inline ShellRun Shell(const std::string& command) {
   ShellRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen((ShellSettings(screen::ToolLocale()) + command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   std::size_t got = 0;

@@ -119,11 +119,17 @@ TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
 // The installed MIME type and desktop entry as desktops see them once the triggers of
 // shared-mime-info and desktop-file-utils have built their caches: Cardfiles are known by their
 // name and, under any name, by their first three bytes, and opening one starts the program with
-// it. The program is stood in for by a script that notes its arguments.
+// it. The program is stood in for by a script that notes its arguments. gio runs in a session
+// bus and runtime folder of the test's own, as on a desktop, where it tells the bus what it
+// started.
 TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
   REQUIRE_TOOL("update-mime-database", "shared-mime-info");
   REQUIRE_TOOL("update-desktop-database", "desktop-file-utils");
   REQUIRE_TOOL("gio", "libglib2.0-bin");
+  REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
+  screen::SessionBus bus;
+  const std::string bus_problem = bus.Start();
+  ASSERT_EQ(bus_problem, "");
   TempFolder data;  // the caches are built beside a copy, not in the installation itself
   const fs::path share = data.path() / "share";
   fs::create_directories(share / "mime/packages");
@@ -142,11 +148,11 @@ TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
       "#!/bin/sh\nprintf '%s\\n' \"$@\" >" + Quoted(arguments.string() + ".part") + " && mv " +
           Quoted(arguments.string() + ".part") + " " + Quoted(arguments.string()) + "\n");
   fs::permissions(stand_in, fs::perms::owner_all);
-  const std::string environment = "env PATH=" + Quoted((data.path() / "bin").string()) +
-                                  ":/usr/bin:/bin XDG_DATA_DIRS=" + Quoted(share.string()) +
-                                  " XDG_DATA_HOME=" + Quoted((data.path() / "home").string()) +
-                                  " XDG_CONFIG_HOME=" + Quoted((data.path() / "config").string()) +
-                                  " ";
+  const std::string environment =
+      ShellSettings(bus.Environment()) + "env PATH=" + Quoted((data.path() / "bin").string()) +
+      ":/usr/bin:/bin XDG_DATA_DIRS=" + Quoted(share.string()) +
+      " XDG_DATA_HOME=" + Quoted((data.path() / "home").string()) +
+      " XDG_CONFIG_HOME=" + Quoted((data.path() / "config").string()) + " ";
 
   struct Case {
     const char* name;

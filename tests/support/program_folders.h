@@ -1,9 +1,9 @@
 #pragma once
 
 // What every tier that starts the real program on a display server of its own begins with: what
-// it needs must be there (a machine without it skips, CI fails), and the program gets a home, data,
-// configuration and runtime folder of the test's own, so that nothing of the user's is read or
-// written.
+// it needs must be there (a machine without it skips, CI fails), and the program gets a home, data
+// and configuration folder of the test's own (its runtime folder is its session's), so that
+// nothing of the user's is read or written.
 
 #include <gtest/gtest.h>
 
@@ -30,22 +30,16 @@ class ProgramFolders {
   ProgramFolders() {
     std::filesystem::create_directories(home());
     std::filesystem::create_directories(cards());
-    std::filesystem::create_directory(runtime());
-    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
   }
 
   std::filesystem::path home() const { return folder_.path() / "home"; }
   std::filesystem::path cards() const { return folder_.path() / "cards"; }
-  std::filesystem::path runtime() const { return folder_.path() / "runtime"; }
   std::filesystem::path log() const { return folder_.path() / "log"; }
 
   // On X, at the scale the designs' pixels are checked at.
   std::vector<std::string> XEnvironment() const {
-    return {"HOME=" + home().string(),
-            "XDG_DATA_HOME=" + (home() / ".local/share").string(),
-            "XDG_CONFIG_HOME=" + (home() / ".config").string(),
-            "XDG_RUNTIME_DIR=" + runtime().string(),
-            "QT_QPA_PLATFORM=xcb",
+    return {"HOME=" + home().string(), "XDG_DATA_HOME=" + (home() / ".local/share").string(),
+            "XDG_CONFIG_HOME=" + (home() / ".config").string(), "QT_QPA_PLATFORM=xcb",
             "QT_SCALE_FACTOR=1"};
   }
 

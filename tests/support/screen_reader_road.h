@@ -1,8 +1,8 @@
 #pragma once
 
 // What the screen reader's road (tests/a11y/screen_reader_road.py) needs wherever it runs: the
-// tools that bring a D-Bus session, an AT-SPI bus and pyatspi, and the folder of Cardfiles it
-// walks through.
+// tools that bring an AT-SPI bus and pyatspi (the D-Bus session is the desktop session's), and the
+// folder of Cardfiles it walks through.
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,6 @@ inline const ExampleCardfile& Example(std::string_view name) {
 // everything is there.
 inline std::string MissingForTheRoad() {
   namespace fs = std::filesystem;
-  if (!fs::exists("/usr/bin/dbus-run-session")) {
-    return "needs dbus-run-session (Debian package dbus-daemon)";
-  }
   if (!fs::exists("/usr/libexec/at-spi-bus-launcher")) {
     return "needs the AT-SPI bus (Debian package at-spi2-core)";
   }
@@ -57,21 +54,21 @@ inline void WriteRoadCardfiles(const std::filesystem::path& folder) {
   write(folder / "more" / "inside.crd", Example("addresses.crd").bytes);
 }
 
-// The road run in a D-Bus session and on an AT-SPI bus of its own, against `program` and the
-// Cardfiles in `cards`, with the road's own `arguments` after them.
+// The road against `program` and the Cardfiles in `cards`, with the road's own `arguments` after
+// them; started in a desktop session, it meets the program on the session's bus, where the AT-SPI
+// bus starts on the first call for it.
 inline std::vector<std::string> RoadCommand(const std::string& program,
                                             const std::filesystem::path& cards,
                                             const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"dbus-run-session",         "--",    "/usr/bin/python3",
-                                PANDREL_SCREEN_READER_ROAD, program, cards.string()};
+  std::vector<std::string> argv{"/usr/bin/python3", PANDREL_SCREEN_READER_ROAD, program,
+                                cards.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return argv;
 }
 
-// Accessibility on for the program even where no desktop asks for it; the buses the caller has
-// are not the road's.
-inline std::vector<std::string> RoadBuses() {
-  return {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"};
+// Accessibility on for the program even where no desktop asks for it.
+inline std::vector<std::string> AccessibilityOn() {
+  return {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
 }
 
 // The record file the road saved as `name` in `home`, where the scratch file lay: whole records,

@@ -57,15 +57,34 @@ std::optional<Rect> Span(const std::string& line) {
   return Rect{left, top, right - left, bottom - top};
 }
 
+// weston binds XWayland's sockets in /tmp/.X11-unix itself, and makes no folder for them: on a
+// machine where no X server ever ran, it is made here as an X server makes it, open to every
+// user's sockets and sticky.
+std::string MakeXSocketFolder() {
+  const fs::path folder = "/tmp/.X11-unix";
+  std::error_code error;
+  if (fs::create_directory(folder, error)) {
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace,
+                    error);
+    if (error) return "cannot open " + folder.string() + " to every user: " + error.message();
+  } else if (!fs::is_directory(folder)) {
+    return "cannot make " + folder.string() + " for XWayland's sockets: " + error.message();
+  }
+  return {};
+}
+
 }  // namespace
 
 WaylandSession::WaylandSession(X x) {
-  fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
-  if (x == X::WithXWayland && !OnPath("Xwayland")) {
-    error_ = "Xwayland is not installed (Debian package xwayland)";
-    return;
+  if (x == X::WithXWayland) {
+    if (!OnPath("Xwayland")) {
+      error_ = "Xwayland is not installed (Debian package xwayland)";
+      return;
+    }
+    error_ = MakeXSocketFolder();
+    if (!error_.empty()) return;
   }
-  const fs::path log = runtime_.path() / "weston.log";
+  const fs::path log = runtime() / "weston.log";
   std::vector<std::string> argv{"weston",
                                 "--backend=headless-backend.so",
                                 "--use-pixman",
@@ -77,11 +96,11 @@ WaylandSession::WaylandSession(X x) {
                                 "--log=" + log.string()};
   if (x == X::WithXWayland) argv.emplace_back("--xwayland");
   compositor_ = Child(argv,
-                      {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY", "DISPLAY",
-                       "WAYLAND_SOCKET"},
+                      {"XDG_RUNTIME_DIR=" + runtime().string(), "WAYLAND_DISPLAY", "DISPLAY",
+                       "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"},
                       {}, -1, true);
   const auto deadline = Clock::now() + 15s;
-  while (!Answers(runtime_.path() / socket_) && Clock::now() < deadline) {
+  while (!Answers(runtime() / socket_) && Clock::now() < deadline) {
     if (!compositor_.Running()) {
       error_ = compositor_.ExitStatus() == 127 ? "weston is not installed (Debian package weston)"
                                                : "weston did not start: " + Slurp(log);
@@ -106,11 +125,20 @@ WaylandSession::WaylandSession(X x) {
       std::this_thread::sleep_for(20ms);
     }
   }
-  if (!Answers(runtime_.path() / socket_)) {
+  if (!Answers(runtime() / socket_)) {
     error_ = "weston did not start: " + Slurp(log);
-  } else if (x == X::WithXWayland && x_display_.empty()) {
-    error_ = "weston started no XWayland: " + Slurp(log);
+    return;
   }
+  if (x == X::WithXWayland && x_display_.empty()) {
+    error_ = "weston started no XWayland: " + Slurp(log);
+    return;
+  }
+  // The bus starts once the desktop is up, which is what the services it starts are told.
+  error_ = bus_.Start(Environment());
+}
+
+const fs::path& WaylandSession::runtime() const {
+  return bus_.runtime();
 }
 
 WaylandSession::~WaylandSession() {
@@ -118,8 +146,11 @@ WaylandSession::~WaylandSession() {
 }
 
 std::vector<std::string> WaylandSession::Environment() const {
-  return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY=" + socket_,
-          x_display_.empty() ? std::string("DISPLAY") : "DISPLAY=" + x_display_, "WAYLAND_SOCKET"};
+  std::vector<std::string> env = bus_.Environment();
+  env.insert(env.end(), {"WAYLAND_DISPLAY=" + socket_,
+                         x_display_.empty() ? std::string("DISPLAY") : "DISPLAY=" + x_display_,
+                         "WAYLAND_SOCKET"});
+  return env;
 }
 
 Child WaylandSession::Start(const std::vector<std::string>& argv,
@@ -133,7 +164,10 @@ Child WaylandSession::Start(const std::vector<std::string>& argv,
 std::string WaylandSession::Run(const std::vector<std::string>& argv) const {
   const testing::TempFolder folder;
   const fs::path out = folder.path() / "out";
-  Child client(argv, Environment(), {}, -1, true, out);
+  std::vector<std::string> env = Environment();
+  const std::vector<std::string> locale = ToolLocale();
+  env.insert(env.end(), locale.begin(), locale.end());
+  Child client(argv, env, {}, -1, true, out);
   client.WaitStatus(10s);
   return Slurp(out);
 }

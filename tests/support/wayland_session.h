@@ -1,9 +1,9 @@
 #pragma once
 
 // A Wayland desktop for the tests of the real program: weston on its headless backend, with a
-// runtime folder and socket of its own, optionally with XWayland, its windows read from weston's
-// scene graph (weston --debug). Any program run on it, the tests' own or a driver such as a
-// screen reader's, gets the session through Environment().
+// runtime folder, socket and session bus of its own, optionally with XWayland, its windows read
+// from weston's scene graph (weston --debug). Any program run on it, the tests' own or a driver
+// such as a screen reader's, gets the session through Environment().
 
 #include <chrono>
 #include <filesystem>
@@ -37,15 +37,15 @@ class WaylandSession {
 
   // Empty when weston (and XWayland, where asked for) runs.
   const std::string& error() const { return error_; }
-  // "XDG_RUNTIME_DIR=...", "WAYLAND_DISPLAY=...", "XDG_SESSION_TYPE=wayland" and "DISPLAY=:N"
+  // "XDG_RUNTIME_DIR=...", "WAYLAND_DISPLAY=...", the session bus's address and "DISPLAY=:N"
   // with XWayland, else "DISPLAY" (unset), in the form Child takes.
   std::vector<std::string> Environment() const;
   const std::string& x_display() const { return x_display_; }
 
   Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               const std::filesystem::path& folder, const std::filesystem::path& log = {}) const;
-  // Runs a client of the session to its end (weston-debug, or an X client on XWayland), its
-  // standard output returned.
+  // Runs a client of the session to its end (weston-debug, or an X client on XWayland) in the
+  // tools' locale, its standard output returned.
   std::string Run(const std::vector<std::string>& argv) const;
 
   std::vector<Toplevel> Toplevels() const;
@@ -55,8 +55,10 @@ class WaylandSession {
                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
+  const std::filesystem::path& runtime() const;
+
   std::string error_;
-  testing::TempFolder runtime_;
+  SessionBus bus_;
   std::string socket_ = "wayland-pandrel-test";
   std::string x_display_;
   Child compositor_;

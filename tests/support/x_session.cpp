@@ -28,14 +28,7 @@ using namespace std::chrono_literals;
                        const std::filesystem::path& folder, int out_fd, int keep_fd, bool quiet,
                        const std::filesystem::path& log) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a crashed test leaves no X server behind
-  for (const std::string& setting : env) {
-    const auto equals = setting.find('=');
-    if (equals == std::string::npos) {
-      ::unsetenv(setting.c_str());
-    } else {
-      ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
-    }
-  }
+  ApplyEnvironment(env);
   if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
   const int null = ::open("/dev/null", O_RDWR);
   ::dup2(null, STDIN_FILENO);
@@ -251,8 +244,14 @@ XSession::XSession() {
     return;
   }
   display_ = ":" + number.substr(0, number.find('\n'));
+  // The bus starts on the display, as an X session starts it, so that what it starts (the AT-SPI
+  // bus) knows the display too.
+  if (std::string problem = bus_.Start({"DISPLAY=" + display_}); !problem.empty()) {
+    error_ = std::move(problem);
+    return;
+  }
 
-  window_manager_ = Child({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, {}, -1, true);
+  window_manager_ = Child({"openbox", "--sm-disable"}, Environment(), {}, -1, true);
   // Openbox is in charge once the root window names a window manager.
   const auto wm_deadline = Clock::now() + 10s;
   while (Clock::now() < wm_deadline) {
@@ -270,10 +269,16 @@ XSession::~XSession() {
   server_.End();
 }
 
+std::vector<std::string> XSession::Environment() const {
+  std::vector<std::string> env = bus_.Environment();
+  env.push_back("DISPLAY=" + display_);
+  return env;
+}
+
 Child XSession::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::filesystem::path& folder, const std::filesystem::path& log) const {
-  std::vector<std::string> all = env;
-  all.push_back("DISPLAY=" + display_);
+  std::vector<std::string> all = Environment();
+  all.insert(all.end(), env.begin(), env.end());
   return Child(argv, all, folder, -1, false, log);
 }
 
@@ -282,7 +287,10 @@ std::string XSession::Run(const std::vector<std::string>& argv) const {
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("no pipe for " + argv.front());
   // A window can go between a search and a look at it; the X clients' complaints about that
   // are no news.
-  const pid_t pid = Fork(argv, {"DISPLAY=" + display_}, {}, pipe_fds[1], -1, true);
+  std::vector<std::string> env = Environment();
+  const std::vector<std::string> locale = ToolLocale();
+  env.insert(env.end(), locale.begin(), locale.end());
+  const pid_t pid = Fork(argv, env, {}, pipe_fds[1], -1, true);
   ::close(pipe_fds[1]);
   std::string out;
   char buffer[65536];

@@ -1,9 +1,9 @@
 #pragma once
 
 // A real X server for the tests of the real program: Xvfb on a display number it picks itself,
-// the openbox window manager on it, the program started in it, driven through XTest (xdotool)
-// and checked against grabs of the root window (xwd). Every process is started here and ended by
-// its own id.
+// the session's own bus and runtime folder, the openbox window manager on it, the program started
+// in it, driven through XTest (xdotool) and checked against grabs of the root window (xwd). Every
+// process is started here and ended by its own id.
 
 #include <sys/types.h>
 
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "session_bus.h"
 
 namespace pandrel::screen {
 
@@ -75,7 +77,7 @@ class Child {
 
 class XSession {
  public:
-  // Starts Xvfb (1024 x 768, 24 bits) and openbox. Empty `error` means it runs.
+  // Starts Xvfb (1024 x 768, 24 bits), a session bus and openbox. Empty `error` means it runs.
   XSession();
   ~XSession();
   XSession(const XSession&) = delete;
@@ -83,10 +85,14 @@ class XSession {
 
   const std::string& error() const { return error_; }
   const std::string& display() const { return display_; }
+  // The display, the session bus and the runtime folder, in the form Child takes.
+  std::vector<std::string> Environment() const;
 
-  // Runs an X client to its end (xdotool, xrefresh, xwd...), its standard output returned.
+  // Runs an X client to its end (xdotool, xrefresh, xwd...) in the tools' locale, its standard
+  // output returned.
   std::string Run(const std::vector<std::string>& argv) const;
-  // Starts a program on this display.
+  // Starts a program in this session, on its display and bus and with its runtime folder, unless
+  // `env` says otherwise.
   Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               const std::filesystem::path& folder, const std::filesystem::path& log = {}) const;
 
@@ -115,6 +121,7 @@ class XSession {
   std::string error_;
   std::string display_;
   Child server_;
+  SessionBus bus_;
   Child window_manager_;
 };
 

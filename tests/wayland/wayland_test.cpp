@@ -168,15 +168,15 @@ TEST_P(ScreenReaderRoadOnWeston, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
   testing::WriteRoadCardfiles(cards());
   std::vector<std::string> arguments{"--seatless"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  // The program chooses its platform itself, as on a desktop; its buses are the road's own.
+  // The program chooses its platform itself, as on a desktop; its buses are the session's.
   std::vector<std::string> env{"HOME=" + home().string(),
                                "XDG_DATA_HOME=" + (home() / "data").string(),
                                "XDG_CONFIG_HOME=" + (home() / "config").string(),
                                "QT_QPA_PLATFORM",
                                "QT_QPA_PLATFORMTHEME",
                                "QT_SCALE_FACTOR=1"};
-  const std::vector<std::string> buses = testing::RoadBuses();
-  env.insert(env.end(), buses.begin(), buses.end());
+  const std::vector<std::string> accessibility = testing::AccessibilityOn();
+  env.insert(env.end(), accessibility.begin(), accessibility.end());
   Child road = session.Start(testing::RoadCommand(PANDREL_IMPORT_PATH, cards(), arguments), env,
                              cards(), log());
   // While the road runs, the import manager shows as the kind of window the display decides.

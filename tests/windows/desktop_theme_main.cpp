@@ -1,7 +1,7 @@
 // The appearance tests under a desktop's dark theme, named by PANDREL_DESKTOP_THEME: the theme's
 // files and variables are set up here, as a desktop session would have them, before the
 // application reads them at its start. The themes need a display (GTK's opens one, and Qt reads
-// KDE's colours only on X): an Xvfb of the test's own.
+// KDE's colours only on X) and look for the session bus: an Xvfb with a bus of the test's own.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     // The tests report the problem; the application starts where it can.
     Set("QT_QPA_PLATFORM", "offscreen");
   } else {
-    Set("DISPLAY", x.display());
+    pandrel::screen::ApplyEnvironment(x.Environment());
     Set("QT_QPA_PLATFORM", "xcb");
   }
   ::unsetenv("WAYLAND_DISPLAY");

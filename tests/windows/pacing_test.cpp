@@ -2,6 +2,7 @@
 // no native window, repaints wait for a frame only while the pulses run, the title list lays out
 // its lines alike yet as wide as its widest title, and the final record display groups its lines.
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -175,8 +176,14 @@ TEST(RecordDisplayText, ShowsAndReadsBackAsOneParagraphPerLine) {
   const QString grouped = RecordDisplayText(blocks(750), Windows1252());
   ASSERT_NE(grouped, per_line) << "a big display has its lines grouped";
 
+  // Both drawn in the record display's font, the windows' (Liberation Sans where there is no MS
+  // Sans Serif), not in whatever fontconfig puts in for the application's default.
+  if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) {
+    GTEST_SKIP() << "needs the font Liberation Sans (Debian package fonts-liberation)";
+  }
   QPlainTextEdit expected, shown;
   for (QPlainTextEdit* box : {&expected, &shown}) {
+    box->setFont(forms::BoldSansSerif());
     box->resize(240, 400);
     box->show();
   }
