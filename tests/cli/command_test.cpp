@@ -3,13 +3,8 @@
 #include "crd2pandrel/command.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,6 +14,7 @@
 #include "cardfile_builder.h"
 #include "cli_harness.h"
 #include "crd2pandrel/display.h"
+#include "fault_fixtures.h"
 #include "pandrel/code_page.h"
 #include "pandrel/messages.h"
 #include "small_cardfiles.h"
@@ -749,7 +745,7 @@ TEST(StandardStreams, AreNamedInErrorsAndRecordsNeverGoToATerminal) {
 
 struct KindCase {
   const char* name;
-  std::function<bool(const fs::path&)> make;  // false where this machine cannot make it
+  std::function<std::string(const fs::path&)> make;  // why this machine cannot make it, if not
   std::string kind;
 };
 
@@ -760,7 +756,9 @@ TEST_P(ForcedOntoSomethingElse, IsRefusedWithWhatItIs) {
   TempFolder folder;
   const fs::path cardfile = folder.Write("cards.crd", QuestionCardfile());
   const fs::path output = folder.path() / "cards.pandrel";
-  if (!c.make(output)) GTEST_SKIP() << "cannot make " << c.kind << " here";
+  if (const std::string why = c.make(output); !why.empty()) {
+    GTEST_SKIP() << "cannot make " << c.kind << " here: " << why;
+  }
   struct stat before {};
   ASSERT_EQ(::lstat(output.c_str(), &before), 0);
 
@@ -774,33 +772,23 @@ TEST_P(ForcedOntoSomethingElse, IsRefusedWithWhatItIs) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_rdev, before.st_rdev);
   EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+  RemoveNotAFile(output);
 }
 
-bool MakeSocket(const fs::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (fd < 0 || path.native().size() >= sizeof address.sun_path) return false;
-  std::copy(path.native().begin(), path.native().end(), address.sun_path);
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
+std::function<std::string(const fs::path&)> Make(NotAFile kind) {
+  return [kind](const fs::path& p) { return MakeNotAFile(kind, p); };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ForcedOntoSomethingElse,
-    ::testing::Values(
-        // The device of `mknod f c 1 7`, /dev/full's numbers; making one needs root.
-        KindCase{"device",
-                 [](const fs::path& p) {
-                   return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
-                 },
-                 "a character device"},
-        KindCase{"named_pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-                 "a named pipe"},
-        KindCase{"socket", MakeSocket, "a socket"},
-        KindCase{"folder", [](const fs::path& p) { return fs::create_directory(p); }, "a folder"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Kinds, ForcedOntoSomethingElse,
+                         ::testing::Values(
+                             // /dev/full's numbers, as `mknod f c 1 7` makes them.
+                             KindCase{"device",
+                                      [](const fs::path& p) { return MakeDevice(p, "/dev/full"); },
+                                      "a character device"},
+                             KindCase{"named_pipe", Make(NotAFile::NamedPipe), "a named pipe"},
+                             KindCase{"socket", Make(NotAFile::Socket), "a socket"},
+                             KindCase{"folder", Make(NotAFile::Folder), "a folder"}),
+                         RowName());
 
 TEST(ExistingOutput, ALinkIsReplacedAsALinkWithForce) {
   TempFolder folder;

@@ -182,7 +182,6 @@ TEST_P(ScratchNotAFile, BothImportsRefuseItNamingWhatItIs) {
   const Watchdog watchdog(60);
   PandrelImport& manager = OpenManager("forty.crd", FortyCards());
   if (const std::string why = pandrel::testing::MakeNotAFile(row.kind, Scratch()); !why.empty()) {
-    // Making a device node takes a right that no setup gives an ordinary user.
     GTEST_SKIP() << why;
   }
   const fs::file_type kind = fs::symlink_status(Scratch()).type();
@@ -199,7 +198,7 @@ TEST_P(ScratchNotAFile, BothImportsRefuseItNamingWhatItIs) {
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
   EXPECT_EQ(fs::symlink_status(Scratch()).type(), kind) << "left as it was";
 
-  fs::remove(Scratch());
+  pandrel::testing::RemoveNotAFile(Scratch());
   Click(manager, "cmdImport");
   EXPECT_EQ(boxes_.shown().size(), 2u);
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
