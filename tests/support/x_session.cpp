@@ -216,34 +216,48 @@ void Child::End() {
   }
 }
 
+namespace {
+
+// "/tmp/.X7-lock" with this process's id as X servers write theirs, or false where the number is
+// taken already.
+bool TakeDisplayNumber(int number, std::string& lock_file) {
+  const std::string path = "/tmp/.X" + std::to_string(number) + "-lock";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return false;
+  char pid[16];
+  const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+  const bool written = ::write(fd, pid, static_cast<std::size_t>(length)) == length;
+  ::close(fd);
+  if (!written) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  lock_file = path;
+  return true;
+}
+
+}  // namespace
+
 XSession::XSession() {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) {
-    error_ = "no pipe for Xvfb's display number";
-    return;
-  }
-  // Xvfb picks a free display number itself and writes it to the pipe once it takes clients.
-  server_ = Child({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset"},
-                  {}, {}, pipe_fds[1], true);
-  ::close(pipe_fds[1]);
+  // Xvfb that picks its number itself (-displayfd alone) takes no lock file, and weston's
+  // XWayland goes by lock files alone: it took the same number and the socket from under a
+  // running Xvfb. So the number is taken here as X servers take one, and Xvfb is started on it;
+  // one that finds the sockets held all the same ends at once, and the next number is tried.
   std::string number;
-  pollfd waiting{pipe_fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + 15s;
-  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-    if (::poll(&waiting, 1, 100) <= 0) continue;
-    char buffer[16];
-    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(got));
+  for (int display = 1; display < 1000 && number.empty(); ++display) {
+    if (!TakeDisplayNumber(display, lock_file_)) continue;
+    number = StartServer(display);
+    if (number.empty()) {
+      ::unlink(lock_file_.c_str());
+      lock_file_.clear();
+      if (!error_.empty()) return;
+    }
   }
-  ::close(pipe_fds[0]);
-  if (number.find('\n') == std::string::npos) {
-    const auto status = server_.ExitStatus();
-    error_ = status == 127 ? "Xvfb is not installed (Debian package xvfb)" : "Xvfb did not start";
+  if (number.empty()) {
+    error_ = "no free X display number";
     return;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  display_ = ":" + number;
   // The bus starts on the display, as an X session starts it, so that what it starts (the AT-SPI
   // bus) knows the display too.
   if (std::string problem = bus_.Start({"DISPLAY=" + display_}); !problem.empty()) {
@@ -267,6 +281,40 @@ XSession::XSession() {
 XSession::~XSession() {
   window_manager_.End();
   server_.End();
+  if (!lock_file_.empty()) ::unlink(lock_file_.c_str());
+}
+
+std::string XSession::StartServer(int display) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) {
+    error_ = "no pipe for Xvfb's display number";
+    return {};
+  }
+  // Xvfb writes the number to the pipe once it takes clients.
+  server_ = Child({"Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(pipe_fds[1]),
+                   "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                  {}, {}, pipe_fds[1], true);
+  ::close(pipe_fds[1]);
+  std::string number;
+  pollfd waiting{pipe_fds[0], POLLIN, 0};
+  const auto deadline = Clock::now() + 15s;
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    if (::poll(&waiting, 1, 100) <= 0) continue;
+    char buffer[16];
+    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  if (number.find('\n') != std::string::npos) return number.substr(0, number.find('\n'));
+  const auto status = server_.WaitStatus(5s);
+  if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 127) {
+    error_ = "Xvfb is not installed (Debian package xvfb)";
+  } else if (!status) {
+    error_ = "Xvfb did not start";
+  }
+  server_.End();
+  return {};
 }
 
 std::vector<std::string> XSession::Environment() const {

@@ -118,7 +118,12 @@ class XSession {
   void Type(const std::string& text) const;
 
  private:
+  // Xvfb on `display`: the number it says once it takes clients, or empty where it ended (the
+  // number is someone else's) or, with `error_` set, could not start at all.
+  std::string StartServer(int display);
+
   std::string error_;
+  std::string lock_file_;
   std::string display_;
   Child server_;
   SessionBus bus_;
