@@ -80,7 +80,7 @@ WaylandSession::WaylandSession(X x) {
                       {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY", "DISPLAY",
                        "WAYLAND_SOCKET"},
                       {}, -1, true);
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + kPatience;
   while (!Answers(runtime_.path() / socket_) && Clock::now() < deadline) {
     if (!compositor_.Running()) {
       error_ = compositor_.ExitStatus() == 127 ? "weston is not installed (Debian package weston)"
@@ -134,7 +134,7 @@ std::string WaylandSession::Run(const std::vector<std::string>& argv) const {
   const testing::TempFolder folder;
   const fs::path out = folder.path() / "out";
   Child client(argv, Environment(), {}, -1, true, out);
-  client.WaitStatus(10s);
+  client.WaitStatus(kPatience);
   return Slurp(out);
 }
 

@@ -236,7 +236,7 @@ XSession::XSession() {
   ::close(pipe_fds[1]);
   std::string number;
   pollfd waiting{pipe_fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + kPatience;
   while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
     if (::poll(&waiting, 1, 100) <= 0) continue;
     char buffer[16];
@@ -254,7 +254,7 @@ XSession::XSession() {
 
   window_manager_ = Child({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, {}, -1, true);
   // Openbox is in charge once the root window names a window manager.
-  const auto wm_deadline = Clock::now() + 10s;
+  const auto wm_deadline = Clock::now() + kPatience;
   while (Clock::now() < wm_deadline) {
     if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos)
       return;
@@ -320,6 +320,16 @@ Picture XSession::StillScreen(const std::vector<Rect>& moving,
   return last;
 }
 
+bool XSession::WaitForScreen(const std::function<bool(const Picture&)>& shows,
+                             std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (shows(Grab())) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
 void XSession::ForceRepaint() const {
   // A coloured cover, not xrefresh's default of none: a window that ignores the exposure would
   // otherwise keep its old pixels and look repainted.
@@ -381,6 +391,30 @@ std::string XSession::FocusedTitle() const {
   std::string title = Run({"xdotool", "getwindowfocus", "getwindowname"});
   if (!title.empty() && title.back() == '\n') title.pop_back();
   return title;
+}
+
+bool XSession::WaitForFocus(const std::string& title, std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (FocusedTitle() == title) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+std::optional<Window> XSession::Focus(const std::string& title,
+                                      std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  std::optional<Window> window = WaitForWindow(title, timeout);
+  if (!window) return std::nullopt;
+  // Asked again while it does not come: the window manager may hand the focus on as the
+  // window maps. Not --sync, which waits forever for a window that goes.
+  while (FocusedTitle() != title) {
+    if (Clock::now() >= deadline) return std::nullopt;
+    Run({"xdotool", "windowfocus", window->id});
+    WaitForFocus(title, 1s);
+  }
+  return window;
 }
 
 void XSession::Click(int x, int y) const {
