@@ -253,16 +253,41 @@ XSession::XSession() {
   display_ = ":" + number.substr(0, number.find('\n'));
 
   window_manager_ = Child({"openbox", "--sm-disable"}, {"DISPLAY=" + display_}, {}, -1, true);
-  // Openbox is in charge once the root window names a window manager.
   const auto wm_deadline = Clock::now() + kPatience;
   while (Clock::now() < wm_deadline) {
     if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos)
-      return;
+      break;
     if (!window_manager_.Running()) break;
     std::this_thread::sleep_for(20ms);
   }
-  error_ = window_manager_.ExitStatus() == 127 ? "openbox is not installed (Debian package openbox)"
-                                               : "openbox did not start";
+  if (!window_manager_.Running()) {
+    error_ = window_manager_.ExitStatus() == 127
+                 ? "openbox is not installed (Debian package openbox)"
+                 : "openbox did not start";
+  } else if (!ManagesWindows(wm_deadline)) {
+    error_ = "openbox manages no window";
+  }
+}
+
+// Openbox names itself on the root window before its start is over, and a window mapped
+// meanwhile is never managed: its map request is lost, and it stays unmapped. So windows of
+// xmessage's are mapped, each for a while, until openbox manages one (it gives it WM_STATE).
+bool XSession::ManagesWindows(Clock::time_point deadline) const {
+  constexpr char kTitle[] = "pandrel window manager probe";
+  while (Clock::now() < deadline) {
+    Child probe({"xmessage", "-title", kTitle, "-timeout", "600", "probe"}, {"DISPLAY=" + display_},
+                {}, -1, true);
+    const auto tried = std::min(deadline, Clock::now() + 3s);
+    while (Clock::now() < tried && probe.Running()) {
+      std::istringstream ids(Run({"xdotool", "search", "--name", std::string("^") + kTitle + "$"}));
+      for (std::string id; ids >> id;) {
+        if (Run({"xprop", "-id", id, "WM_STATE"}).find("Normal") != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (probe.ExitStatus() == 127) return true;  // without xmessage, as before: a map may be lost
+  }
+  return false;
 }
 
 XSession::~XSession() {

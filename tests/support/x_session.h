@@ -126,6 +126,8 @@ class XSession {
   void Type(const std::string& text) const;
 
  private:
+  bool ManagesWindows(std::chrono::steady_clock::time_point deadline) const;
+
   std::string error_;
   std::string display_;
   Child server_;
