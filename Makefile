@@ -23,8 +23,18 @@ build: setup
 	  -DPANDREL_SANITIZE=OFF >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@scripts/run $(BUILD_DIR)
+# `make run` ends as the program does: with its own last line and status (1 without a display).
+# Make reports a failed recipe with a line of its own and status 2, except in question mode
+# (-q), where a recursive line (+) that ends with 1 answers "out of date" silently, as a sub-make
+# would: so `make run` alone runs as that question, its one line building through a make of its
+# own (without -q) and then becoming the program (scripts/run).
+ifeq ($(MAKECMDGOALS),run)
+MAKEFLAGS += --question
+RUN_AS_ANSWER := +
+endif
+run:
+	$(RUN_AS_ANSWER)@unset MAKEFLAGS MFLAGS; scripts/setup && exec scripts/run $(BUILD_DIR) -- \
+	  $(MAKE) --no-print-directory build BUILD_DIR='$(BUILD_DIR)' JOBS='$(JOBS)'
 
 # The Debian package is built from the start, beside everything else, as a step of its own
 # (into the folder its tests read, build/tests/install/package/); its tests run once it is there.

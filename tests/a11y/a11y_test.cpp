@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cardfile_builder.h"
+#include "import_manager_screen.h"
 #include "program_folders.h"
 #include "screen_reader_road.h"
 #include "table_rows.h"
@@ -90,10 +91,12 @@ INSTANTIATE_TEST_SUITE_P(Roads, ScreenReaderRoad,
                                            Road{"a_failed_import", {"failure"}, ""}),
                          RowName());
 
-// Import, Tab to Save as, Space, a name, save; then Back by its key: no mouse at all.
+// Import, Tab to Save as, Space, a name, save; then Back by its key: no mouse at all. Each window
+// takes the keys once it has the focus, which it gets without a click.
 TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
   Child program = x().Start({PANDREL_IMPORT_PATH}, Environment(), cards(), log());
   ASSERT_TRUE(x().WaitForWindow(kFileOpenTitle)) << ReadLog(log());
+  ASSERT_TRUE(x().WaitForFocus(kFileOpenTitle)) << ReadLog(log());
   // The folders have the focus; Tab, Tab to the Cardfiles, Down selects the first, Tab to
   // Select, and Enter presses it.
   x().Key("Tab");
@@ -101,16 +104,21 @@ TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
   x().Key("Down");
   x().Key("Tab");
   x().Key("Return");
-  ASSERT_TRUE(x().WaitForWindow(kManagerTitle)) << ReadLog(log());
+  std::optional<Window> manager = x().WaitForWindow(kManagerTitle);
+  ASSERT_TRUE(manager) << ReadLog(log());
+  ASSERT_TRUE(x().WaitForFocus(kManagerTitle)) << ReadLog(log());
   x().Key("space");  // Import has the focus
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitUntilImported(x(), *manager)) << "no end of the import\n" << ReadLog(log());
   // The titles, then Save as (Tab passes Manual Import by under the logo); it blinks, and
   // Space on it saves.
   x().Key("Tab");
   x().Key("Tab");
-  std::this_thread::sleep_for(1200ms);  // a blink or two with the focus on it
+  // What is tested: Space still reaches Save as once its blink has ticked a time or two with the
+  // focus on it.
+  std::this_thread::sleep_for(1200ms);
   x().Key("space");
   ASSERT_TRUE(x().WaitForWindow(kSaveAsTitle)) << "Space on Save as opens Save As";
+  ASSERT_TRUE(x().WaitForFocus(kSaveAsTitle));
   // The directory list, the drive list, the name.
   x().Key("Tab");
   x().Key("Tab");
@@ -120,13 +128,16 @@ TEST_F(AccessibilityTier, KeyboardAloneImportsSavesAndGoesBack) {
   x().Key("space");  // Okay
   EXPECT_TRUE(x().WaitUntilGone(kSaveAsTitle));
   ASSERT_TRUE(x().WaitForWindow(kFileOpenTitle));
+  ASSERT_TRUE(x().WaitForFocus(kFileOpenTitle));
   testing::ExpectRoadSaved(home(), "keyboard.pandrel", ReadLog(log()));
 
   // Select again, import, and Back by Alt+B: the import is thrown away, nothing saved.
   x().Key("Return");  // Select keeps the focus
-  ASSERT_TRUE(x().WaitForWindow(kManagerTitle));
+  manager = x().WaitForWindow(kManagerTitle);
+  ASSERT_TRUE(manager);
+  ASSERT_TRUE(x().WaitForFocus(kManagerTitle));
   x().Key("space");
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitUntilImported(x(), *manager)) << "no end of the import\n" << ReadLog(log());
   EXPECT_TRUE(fs::exists(home() / "pandrel.tmp"));
   x().Key("alt+b");
   EXPECT_TRUE(x().WaitUntilGone(kManagerTitle)) << "Alt+B goes back";

@@ -30,6 +30,11 @@ MANAGER = "Pandrel Import Manager"
 SAVE_AS = "Save As"
 TIPS = "Manual Import Tips"
 
+# How long the road waits for what the program does in a moment, and for one AT-SPI call to be
+# answered: long, since on a busy machine of two cores that moment may take many seconds, and a
+# slow machine must only take longer. A wait ends as soon as what it waits for is there.
+PATIENCE = 60
+
 failures = []
 seated = True  # whether the display has a keyboard: keys to send, a window to focus
 heard = []  # (event type, role, name, what it says), as a screen reader gets them
@@ -52,7 +57,7 @@ def pump(seconds):
         time.sleep(0.01)
 
 
-def wait_for(find, what, timeout=15):
+def wait_for(find, what, timeout=PATIENCE):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
@@ -112,12 +117,25 @@ def find(root, role, name):
 
 def press(accessible, action_name="Press"):
     """Presses through the accessible's action, off this thread: a press that opens a modal
-    message box returns only when the box is answered."""
+    message box returns only when the box is answered. Once the press is on its way, the next
+    one cannot overtake it; it is waited for while it is quick."""
     actions = accessible.queryAction()
     for index in range(actions.nActions):
         if actions.getName(index).lower() == action_name.lower():
-            threading.Thread(target=actions.doAction, args=(index,), daemon=True).start()
-            pump(0.3)
+            sent = threading.Event()
+
+            def do_action(index=index):
+                sent.set()
+                actions.doAction(index)
+
+            thread = threading.Thread(target=do_action, daemon=True)
+            thread.start()
+            end = time.monotonic() + PATIENCE
+            while not sent.is_set() and time.monotonic() < end:
+                pump(0.01)
+            end = time.monotonic() + 0.3
+            while thread.is_alive() and time.monotonic() < end:
+                pump(0.01)
             return True
     return check(False, "%s %r has no action %s" % (accessible.getRoleName(), accessible.name,
                                                      action_name))
@@ -129,7 +147,9 @@ def choose(app, list_name, item_name):
     if files is None:
         return False
     item = wait_for(lambda: find(files, "list item", item_name), "%s in %r" % (item_name, list_name))
-    return item is not None and press(item, "Toggle")
+    return (item is not None and press(item, "Toggle") and
+            wait_for(lambda: pyatspi.STATE_SELECTED in states(item),
+                     "%s is selected in %r" % (item_name, list_name)))
 
 
 def heard_text(part, kinds=("object:property-change:accessible-description",)):
@@ -214,10 +234,12 @@ def road_success(app, cards):
             # Its line highlighted, the folder opens by Enter, which a screen reader passes on,
             # or by the list's own action where there is no keyboard.
             press(sub, "Toggle")
-            check(pyatspi.STATE_SELECTED in states(sub), "the folder 'more' is highlighted")
+            wait_for(lambda: pyatspi.STATE_SELECTED in states(sub),
+                     "the folder 'more' is highlighted")
             if seated:
                 folders.queryComponent().grabFocus()
-                pump(0.3)
+                wait_for(lambda: pyatspi.STATE_FOCUSED in states(folders),
+                         "the folder list takes the focus")
                 pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, pyatspi.KEY_SYM)
             else:
                 press(folders, "Open")
@@ -242,8 +264,12 @@ def road_failure(app, _):
     press(find(box, "push button", "OK"))
     wait_for(lambda: heard_text("Manual Import"), "what to do next is told")
     tips = wait_for(lambda: window(app, TIPS), "the tips open")
-    pump(0.5)
     manager = window(app, MANAGER)
+    if seated and manager is not None:
+        # The keyboard comes back to the import manager, on Cancel, and not to the tips.
+        wait_for(lambda: pyatspi.STATE_ACTIVE in states(manager) and
+                 pyatspi.STATE_FOCUSED in states(find(manager, "push button", "Cancel")),
+                 "the focus is back on the import manager's Cancel")
     check(manager is not None, "the import manager stays shown")
     if seated:
         check(manager is not None and pyatspi.STATE_ACTIVE in states(manager),
@@ -266,6 +292,7 @@ def main():
     arguments = [argument for argument in sys.argv[1:] if argument != "--seatless"]
     program, folder, road = arguments[:3]
     cards = arguments[3] if len(arguments) > 3 else ""
+    pyatspi.setTimeout(PATIENCE * 1000, PATIENCE * 1000)
     for kind in ("object:property-change:accessible-description",
                  "object:property-change:accessible-value", "object:state-changed:focused",
                  "window:activate"):

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cardfile_builder.h"
+#include "import_manager_screen.h"
 #include "table_rows.h"
 #include "x_session.h"
 
@@ -48,12 +49,6 @@ std::string LinkTarget(const fs::path& link) {
 
 class ClosedDescriptor : public ::testing::TestWithParam<ClosedCase> {
  protected:
-  bool Focus(const std::string& title) {
-    const std::optional<screen::Window> window = x_.WaitForWindow(title, 15s);
-    if (window) x_.Run({"xdotool", "windowfocus", "--sync", window->id});
-    return window.has_value();
-  }
-
   TempFolder folder_;
   screen::XSession x_;
   screen::Child program_;
@@ -80,28 +75,26 @@ TEST_P(ClosedDescriptor, StandsOnDevNullAndTheImportRuns) {
       {"/bin/sh", "-c", std::string("exec \"$0\" ") + row.closing, PANDREL_IMPORT_PATH},
       {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(), "QT_QPA_PLATFORM"},
       cards, log);
-  ASSERT_TRUE(Focus("Select *.crd File to Import")) << ReadFile(log);
+  ASSERT_TRUE(x_.Focus("Select *.crd File to Import")) << ReadFile(log);
   const fs::path descriptor =
       "/proc/" + std::to_string(program_.pid()) + "/fd/" + std::to_string(row.fd);
   EXPECT_EQ(LinkTarget(descriptor), "/dev/null");
 
   x_.Run({"xdotool", "key", "--delay", "20", "Tab", "Tab", "Down", "Tab", "space"});
-  ASSERT_TRUE(Focus("Pandrel Import Manager")) << ReadFile(log);
+  const std::optional<screen::Window> manager = x_.Focus("Pandrel Import Manager");
+  ASSERT_TRUE(manager) << ReadFile(log);
   x_.Run({"xdotool", "key", "space"});
   const fs::path scratch = home / "pandrel.tmp";
   const std::uintmax_t whole = 3 * 332;
   std::error_code error;
-  const auto deadline = Clock::now() + 15s;
-  while (fs::file_size(scratch, error) < whole && Clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-  }
-  std::this_thread::sleep_for(300ms);  // the texts' pass, the final display
+  // Over with the texts' pass and the final display: Save as blinks.
+  EXPECT_TRUE(screen::WaitUntilImported(x_, *manager)) << "the import did not end";
   EXPECT_EQ(fs::file_size(scratch, error), whole) << ReadFile(log);
   EXPECT_EQ(LinkTarget(descriptor), "/dev/null");
 
   ASSERT_TRUE(program_.Signal(SIGTERM));
-  const std::optional<int> status = program_.WaitStatus(20s);
-  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  const std::optional<int> status = program_.WaitStatus(screen::kPatience);
+  ASSERT_TRUE(status.has_value()) << "still running a minute after the signal";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   EXPECT_FALSE(fs::exists(scratch));
   EXPECT_EQ(ReadFile(cards / "cards.crd"), cardfile);

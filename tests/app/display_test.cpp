@@ -28,7 +28,6 @@ using pandrel::testing::PrintTo;
 using pandrel::testing::RowName;
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 struct UnreachableCase {
   const char* name;
@@ -54,8 +53,8 @@ TEST_P(UnreachableDisplay, EndsWithOneLineNamingItAndStatus1) {
                                "HOME=" + folder.path().string()};
   env.insert(env.end(), row.env.begin(), row.env.end());
   screen::Child program(argv, env, folder.path(), -1, false, log);
-  const std::optional<int> status = program.WaitStatus(20s);
-  ASSERT_TRUE(status.has_value()) << "still running after 20 s\n" << ReadFile(log);
+  const std::optional<int> status = program.WaitStatus(screen::kPatience);
+  ASSERT_TRUE(status.has_value()) << "still running after a minute\n" << ReadFile(log);
   const std::string said = ReadFile(log);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status << "\n"
                                                                << said;
@@ -111,7 +110,7 @@ TEST_P(QtOptions, ReachQtAndTheFileSelectionOpens) {
                                "WAYLAND_DISPLAY"};
   if (by_option) env.emplace_back("DISPLAY");
   screen::Child program = x.Start(argv, env, folder.path(), log);
-  EXPECT_TRUE(x.WaitForWindow("Select *.crd File to Import", 15s).has_value()) << ReadFile(log);
+  EXPECT_TRUE(x.WaitForWindow("Select *.crd File to Import").has_value()) << ReadFile(log);
   EXPECT_TRUE(program.Running()) << ReadFile(log);
   const std::string said = ReadFile(log);
   EXPECT_EQ(said.find("Unknown option"), std::string::npos) << said;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cardfile_builder.h"
+#include "import_manager_screen.h"
 #include "table_rows.h"
 #include "x_session.h"
 
@@ -42,13 +43,6 @@ struct EndCase {
 
 class SessionEnd : public ::testing::TestWithParam<EndCase> {
  protected:
-  // Gives the keyboard to the program's window of this title, once it shows.
-  bool Focus(const std::string& title) {
-    const std::optional<screen::Window> window = x_.WaitForWindow(title, 15s);
-    if (window) x_.Run({"xdotool", "windowfocus", "--sync", window->id});
-    return window.has_value();
-  }
-
   std::string Log() const { return ReadFile(folder_.path() / "program.log"); }
 
   TempFolder folder_;
@@ -84,38 +78,43 @@ TEST_P(SessionEnd, UnloadsEveryWindowSoThatNoScratchFileIsLeft) {
 
   // As a user would: from the directory list to the file list, Down selects the only file,
   // Select; then Import, which has the focus in the import manager.
-  ASSERT_TRUE(Focus("Select *.crd File to Import")) << Log();
+  ASSERT_TRUE(x_.Focus("Select *.crd File to Import")) << Log();
   x_.Run({"xdotool", "key", "--delay", "20", "Tab", "Tab", "Down", "Tab", "space"});
-  ASSERT_TRUE(Focus("Pandrel Import Manager")) << Log();
+  const std::optional<screen::Window> manager = x_.Focus("Pandrel Import Manager");
+  ASSERT_TRUE(manager) << Log();
   x_.Run({"xdotool", "key", "space"});
 
-  // Without a home the import manager's load has made the private folder by now.
-  fs::path scratch = home / "pandrel.tmp";
-  if (row.without_home) {
-    std::this_thread::sleep_for(300ms);
+  // Without a home the scratch file lies in a private folder, which the import manager's load
+  // makes.
+  const auto deadline = Clock::now() + screen::kPatience;
+  const auto scratch_file = [&]() -> fs::path {
+    if (!row.without_home) return home / "pandrel.tmp";
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
       if (entry.path().filename().string().starts_with("pandrel-")) {
-        scratch = entry.path() / "pandrel.tmp";
+        return entry.path() / "pandrel.tmp";
       }
     }
+    return {};
+  };
+  fs::path scratch = scratch_file();
+  while ((scratch.empty() || !fs::exists(scratch)) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    scratch = scratch_file();
   }
-  const auto deadline = Clock::now() + 15s;
-  while (!fs::exists(scratch) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(fs::exists(scratch)) << "the import did not start\n" << Log();
+  ASSERT_TRUE(!scratch.empty() && fs::exists(scratch)) << "the import did not start\n" << Log();
   const auto full_size = static_cast<std::uintmax_t>(count) * 332;
   if (row.during_import) {
     std::error_code ignored;
     EXPECT_LT(fs::file_size(scratch, ignored), full_size) << "the import was over already";
   } else {
-    while (fs::file_size(scratch) < full_size && Clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-    }
-    std::this_thread::sleep_for(300ms);  // the texts' pass, the final display
+    // Over with the texts' pass and the final display: Save as blinks.
+    ASSERT_TRUE(screen::WaitUntilImported(x_, *manager)) << "the import did not end\n" << Log();
+    EXPECT_EQ(fs::file_size(scratch), full_size);
   }
 
   ASSERT_TRUE(program_.Signal(row.signal_number));
-  const std::optional<int> status = program_.WaitStatus(20s);
-  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  const std::optional<int> status = program_.WaitStatus(screen::kPatience);
+  ASSERT_TRUE(status.has_value()) << "still running a minute after the signal";
 
   // It ended as by the signal, after the windows were unloaded.
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal_number)
@@ -163,21 +162,26 @@ TEST(SessionEndWhileBlocked, ASignalEndsTheProgramWhateverItWaitsOn) {
       {PANDREL_IMPORT_PATH},
       {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(), "QT_QPA_PLATFORM"},
       cards, log);
-  const auto focus = [&x](const std::string& title) {
-    const std::optional<screen::Window> window = x.WaitForWindow(title, 15s);
-    if (window) x.Run({"xdotool", "windowfocus", "--sync", window->id});
-    return window.has_value();
-  };
-  ASSERT_TRUE(focus("Select *.crd File to Import")) << ReadFile(log);
+  ASSERT_TRUE(x.Focus("Select *.crd File to Import")) << ReadFile(log);
   x.Run({"xdotool", "key", "--delay", "20", "Tab", "Tab", "Down", "Tab", "space"});
-  ASSERT_TRUE(focus("Pandrel Import Manager")) << ReadFile(log);
+  ASSERT_TRUE(x.Focus("Pandrel Import Manager")) << ReadFile(log);
   x.Run({"xdotool", "key", "space"});
-  std::this_thread::sleep_for(500ms);  // the import has reached the pipe
+  // The import has reached the pipe: it waits in the kernel for a reader or for room, or it
+  // refused the pipe and says so in a message box.
+  const fs::path waits_in = "/proc/" + std::to_string(program.pid()) + "/wchan";
+  const auto reached = [&] {
+    const std::string waits = ReadFile(waits_in);
+    return waits.find("pipe") != std::string::npos || waits.find("partner") != std::string::npos ||
+           x.FindWindow("Pandrel Import").has_value();
+  };
+  const auto deadline = Clock::now() + screen::kPatience;
+  while (!reached() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(reached()) << "the import did not reach the pipe\n" << ReadFile(log);
 
   const auto sent = Clock::now();
   ASSERT_TRUE(program.Signal(SIGTERM));
-  const std::optional<int> status = program.WaitStatus(20s);
-  ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+  const std::optional<int> status = program.WaitStatus(screen::kPatience);
+  ASSERT_TRUE(status.has_value()) << "still running a minute after the signal";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   EXPECT_LT(Clock::now() - sent, 10s);
   EXPECT_TRUE(fs::is_fifo(scratch))

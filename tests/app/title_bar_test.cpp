@@ -17,6 +17,7 @@
 
 #include "cardfile_builder.h"
 #include "example_cardfiles.h"
+#include "import_manager_screen.h"
 #include "table_rows.h"
 #include "x_session.h"
 
@@ -56,12 +57,18 @@ std::optional<MotifHints> ParseMotifHints(const std::string& said) {
   return hints;
 }
 
+// Keys that a window takes once it has the focus, and, on the import manager, once its import is
+// over.
+struct Step {
+  const char* window;
+  bool after_the_import;
+  std::vector<std::string> keys;
+};
+
 struct TitleBarCase {
   const char* name;
-  const char* cardfile;  // the example the program is started with, or empty
-  // Keys that lead from the first window to the one looked at, each group after the window
-  // before it has settled.
-  std::vector<std::vector<std::string>> keys;
+  const char* cardfile;     // the example the program is started with, or empty
+  std::vector<Step> steps;  // from the first window to the one looked at
   const char* title;
   bool control_box;  // the system menu and the close button
   bool sizable;
@@ -90,11 +97,16 @@ TEST_P(TitleBar, IsTheOneItsWindowIsDesignedWith) {
   screen::Child program =
       x.Start(argv, {"HOME=" + folder.path().string(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"},
               folder.path(), log);
-  for (const std::vector<std::string>& group : GetParam().keys) {
-    std::this_thread::sleep_for(2s);
-    for (const std::string& key : group) x.Key(key);
+  for (const Step& step : GetParam().steps) {
+    const std::optional<screen::Window> focused = x.Focus(step.window);
+    ASSERT_TRUE(focused) << step.window << " does not take the focus\n" << ReadFile(log);
+    if (step.after_the_import) {
+      ASSERT_TRUE(screen::WaitUntilImported(x, *focused)) << "no end of the import\n"
+                                                          << ReadFile(log);
+    }
+    for (const std::string& key : step.keys) x.Key(key);
   }
-  const std::optional<screen::Window> window = x.WaitForWindow(GetParam().title, 20s);
+  const std::optional<screen::Window> window = x.WaitForWindow(GetParam().title);
   ASSERT_TRUE(window.has_value()) << GetParam().title << " does not show\n" << ReadFile(log);
 
   const std::string said = x.Run({"xprop", "-id", window->id, "_MOTIF_WM_HINTS"});
@@ -140,16 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         TitleBarCase{"save_as",
                      "addresses.crd",
-                     {{"space"}, {"Tab", "Tab", "space"}},
+                     {{"Pandrel Import Manager", false, {"space"}},
+                      {"Pandrel Import Manager", true, {"Tab", "Tab", "space"}}},
                      "Save As",
                      true,
                      false},
-        TitleBarCase{"manual_import_tips",
-                     "recipes.crd",
-                     {{"space"}, {"Return"}},
-                     "Manual Import Tips",
-                     true,
-                     false}),
+        TitleBarCase{
+            "manual_import_tips",
+            "recipes.crd",
+            {{"Pandrel Import Manager", false, {"space"}}, {"Pandrel Import", false, {"Return"}}},
+            "Manual Import Tips",
+            true,
+            false}),
     RowName());
 
 }  // namespace

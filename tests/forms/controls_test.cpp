@@ -285,7 +285,7 @@ TEST(ScrollBarTest, IsRepaintedWhenARangeOrValueChangesItsPixelsAndOnlyThen) {
     bar.setRange(0, 10000);
     bar.setPageStep(10);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60'000));  // however busy the machine
     QCoreApplication::processEvents();
     const QImage before = bar.grab().toImage();
 

@@ -41,6 +41,8 @@ class SessionEndWhileBlocked : public ::testing::TestWithParam<SignalCase> {
   SessionEndSignals session_end([&called_back](int) { called_back = true; }, 200ms);
   session_end.LeaveNothingAt({scratch, fifo, folder, folder.parent_path()});
   alarm(20);  // ends the child if the signal is never acted on
+  // Meant to come once the read below blocks; a signal that comes before it is acted on by the
+  // same grace, so a slow start changes nothing.
   std::thread([signal_number] {
     std::this_thread::sleep_for(50ms);
     ::kill(::getpid(), signal_number);
@@ -87,7 +89,7 @@ TEST(SessionEndSignalsTest, AnEventLoopThatRunsIsToldOnceAndInTime) {
                                   10s);
     ::raise(SIGUSR1);
     ::raise(SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (told.empty() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

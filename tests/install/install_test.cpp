@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -26,16 +27,20 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder;
-    // cmake --install writes the build's install_manifest.txt, which a user's own installation
-    // needs for uninstalling: it is kept aside and put back, one test process at a time.
+    install_ = InstallInto(Prefix());
+  }
+  // cmake --install writes the build's install_manifest.txt, which a user's own installation
+  // needs for uninstalling: it is kept aside and put back, one installation at a time.
+  static ShellRun InstallInto(const fs::path& prefix) {
+    const TempFolder aside;
     const std::string manifest = Quoted(std::string(PANDREL_BUILD_DIR) + "/install_manifest.txt");
-    const std::string kept = Quoted((folder_->path() / "install_manifest.txt").string());
-    install_ = Shell("exec 9>" + Quoted(std::string(PANDREL_BUILD_DIR) + "/install_manifest.lock") +
-                     " && flock 9 && { [ ! -e " + manifest + " ] || cp -p " + manifest + " " +
-                     kept + "; } && " + Quoted(PANDREL_CMAKE) + " --install " +
-                     Quoted(PANDREL_BUILD_DIR) + " --prefix " + Quoted(Prefix().string()) +
-                     "; status=$?; if [ -e " + kept + " ]; then mv -f " + kept + " " + manifest +
-                     "; else rm -f " + manifest + "; fi; exit $status");
+    const std::string kept = Quoted((aside.path() / "install_manifest.txt").string());
+    return Shell("exec 9>" + Quoted(std::string(PANDREL_BUILD_DIR) + "/install_manifest.lock") +
+                 " && flock 9 && { [ ! -e " + manifest + " ] || cp -p " + manifest + " " + kept +
+                 "; } && " + Quoted(PANDREL_CMAKE) + " --install " + Quoted(PANDREL_BUILD_DIR) +
+                 " --prefix " + Quoted(prefix.string()) + "; status=$?; if [ -e " + kept +
+                 " ]; then mv -f " + kept + " " + manifest + "; else rm -f " + manifest +
+                 "; fi; exit $status");
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -82,7 +87,9 @@ TEST_F(InstallTest, DesktopEntryIsValidAndStartsTheInstalledProgram) {
   const std::string text = ReadFile(entry);
   const std::vector<std::string> exec = Words(EntryValue(text, "Exec"));
   ASSERT_EQ(exec.size(), 2u) << text;
-  EXPECT_TRUE(fs::exists(Prefix() / "bin" / exec[0])) << exec[0] << " is not installed";
+  // By its full path: a desktop session's PATH may lack the prefix's bin.
+  EXPECT_EQ(exec[0], (Prefix() / "bin/pandrel-import").string());
+  EXPECT_TRUE(fs::exists(exec[0])) << exec[0] << " is not installed";
   EXPECT_EQ(exec[1], "%f") << "a Cardfile opened on the desktop reaches the program";
   EXPECT_EQ(EntryValue(text, "Icon"), kAppId)
       << "the icons are installed under the application's id";
@@ -119,9 +126,9 @@ TEST_F(InstallTest, MetainfoIsValidAndNamesWhatIsInstalled) {
 // The installed MIME type and desktop entry as desktops see them once the triggers of
 // shared-mime-info and desktop-file-utils have built their caches: Cardfiles are known by their
 // name and, under any name, by their first three bytes, and opening one starts the program with
-// it. The program is stood in for by a script that notes its arguments. gio runs in a session
-// bus and runtime folder of the test's own, as on a desktop, where it tells the bus what it
-// started.
+// it, even where PATH lacks the prefix's bin. The program of an installation of its own is stood
+// in for by a script that notes its arguments. gio runs in a session bus and runtime folder of
+// the test's own, as on a desktop, where it tells the bus what it started.
 TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
   REQUIRE_TOOL("update-mime-database", "shared-mime-info");
   REQUIRE_TOOL("update-desktop-database", "desktop-file-utils");
@@ -131,10 +138,13 @@ TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
   const std::string bus_problem = bus.Start();
   ASSERT_EQ(bus_problem, "");
   TempFolder data;  // the caches are built beside a copy, not in the installation itself
+  const fs::path prefix = data.path() / "prefix";
+  const ShellRun install = InstallInto(prefix);
+  ASSERT_EQ(install.exit_code, 0) << install.output;
   const fs::path share = data.path() / "share";
   fs::create_directories(share / "mime/packages");
-  fs::copy(Prefix() / "share/mime/packages", share / "mime/packages");
-  fs::copy(Prefix() / "share/applications", share / "applications");
+  fs::copy(prefix / "share/mime/packages", share / "mime/packages");
+  fs::copy(prefix / "share/applications", share / "applications");
   for (const std::string& update :
        {"update-mime-database " + Quoted((share / "mime").string()),
         "update-desktop-database " + Quoted((share / "applications").string())}) {
@@ -142,17 +152,17 @@ TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
     ASSERT_EQ(run.exit_code, 0) << update << ":\n" << run.output;
   }
   const fs::path arguments = data.path() / "arguments";
-  fs::create_directory(data.path() / "bin");
+  fs::remove(prefix / "bin/pandrel-import");
   const fs::path stand_in = data.Write(
-      "bin/pandrel-import",
+      "prefix/bin/pandrel-import",
       "#!/bin/sh\nprintf '%s\\n' \"$@\" >" + Quoted(arguments.string() + ".part") + " && mv " +
           Quoted(arguments.string() + ".part") + " " + Quoted(arguments.string()) + "\n");
   fs::permissions(stand_in, fs::perms::owner_all);
-  const std::string environment =
-      ShellSettings(bus.Environment()) + "env PATH=" + Quoted((data.path() / "bin").string()) +
-      ":/usr/bin:/bin XDG_DATA_DIRS=" + Quoted(share.string()) +
-      " XDG_DATA_HOME=" + Quoted((data.path() / "home").string()) +
-      " XDG_CONFIG_HOME=" + Quoted((data.path() / "config").string()) + " ";
+  const std::string environment = ShellSettings(bus.Environment()) +
+                                  "env PATH=/usr/bin:/bin XDG_DATA_DIRS=" + Quoted(share.string()) +
+                                  " XDG_DATA_HOME=" + Quoted((data.path() / "home").string()) +
+                                  " XDG_CONFIG_HOME=" + Quoted((data.path() / "config").string()) +
+                                  " ";
 
   struct Case {
     const char* name;
@@ -187,8 +197,10 @@ TEST_F(InstallTest, CardfilesAreKnownByNameAndContentAndOpenWithTheProgram) {
   const fs::path opened = data.path() / "address.crd";
   const ShellRun open = Shell(environment + "gio open " + Quoted(opened.string()));
   ASSERT_EQ(open.exit_code, 0) << open.output;
-  for (int waited = 0; waited < 100 && !fs::exists(arguments); ++waited) ::usleep(50'000);
-  ASSERT_TRUE(fs::exists(arguments)) << "the program was not started within 5 seconds";
+  // gio returns once it has started the program, whose script may take a while on a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(arguments) && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
+  ASSERT_TRUE(fs::exists(arguments)) << "the program was not started within 30 seconds";
   EXPECT_EQ(ReadFile(arguments), opened.string() + "\n");
 }
 

@@ -120,6 +120,13 @@ TEST_F(DebianPackage, HoldsTheInstallationUnderUsrWithItsDocumentation) {
   EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
 }
 
+// Installed in /usr/bin, which every PATH holds, the program is started by its name alone, as
+// Debian's desktop entries do.
+TEST_F(DebianPackage, DesktopEntryStartsTheProgramByName) {
+  const std::string entry = ReadFile(Unpacked() / "usr/share/applications" / (kAppId + ".desktop"));
+  EXPECT_EQ(EntryValue(entry, "Exec"), "pandrel-import %f") << entry;
+}
+
 TEST_F(DebianPackage, ProgramsAreHardenedStrippedAndRun) {
   for (const char* program : {"usr/bin/crd2pandrel", "usr/bin/pandrel-import"}) {
     const fs::path file = Unpacked() / program;

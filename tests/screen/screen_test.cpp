@@ -180,26 +180,19 @@ class ScreenTest : public ::testing::Test {
   }
 
   void ExpectFocus(const std::string& title) {
-    const auto deadline = Clock::now() + 3s;
-    while (x().FocusedTitle() != title && Clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(x().FocusedTitle(), title);
+    EXPECT_TRUE(x().WaitForFocus(title)) << "the focus is on \"" << x().FocusedTitle() << "\"";
   }
 
   // Save as, a name typed over the default one, and Okay; back in the file selection. A Cardfile
   // that holds what the records cannot is `offered` to be kept whole, which Enter (Yes) does.
   void SaveAs(const Window& manager, const std::string& name, bool offered = false) {
-    // The button blinks: a person clicks it while it shows.
+    // The button blinks: a person clicks it while it shows, and again if the click was lost.
     const Rect button = Inside(manager, kSaveButton);
     for (int attempt = 0; attempt < 4 && !x().FindWindow(kSaveAsTitle); ++attempt) {
-      const auto deadline = Clock::now() + 2s;
-      while (IsPlain(x().Grab().Cut(button)) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-      }
+      x().WaitForScreen([&button](const Picture& screen) { return !IsPlain(screen.Cut(button)); });
       const Point middle = Middle(button);
       x().Click(middle.x, middle.y);
-      x().WaitForWindow(kSaveAsTitle, 700ms);
+      x().WaitForWindow(kSaveAsTitle, 10s);
     }
     const Window save_as = Expect(kSaveAsTitle, kSaveAs);
     ExpectScreenTrue("Save as");

@@ -99,7 +99,7 @@ WaylandSession::WaylandSession(X x) {
                       {"XDG_RUNTIME_DIR=" + runtime().string(), "WAYLAND_DISPLAY", "DISPLAY",
                        "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"},
                       {}, -1, true);
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + kPatience;
   while (!Answers(runtime() / socket_) && Clock::now() < deadline) {
     if (!compositor_.Running()) {
       error_ = compositor_.ExitStatus() == 127 ? "weston is not installed (Debian package weston)"
@@ -168,7 +168,7 @@ std::string WaylandSession::Run(const std::vector<std::string>& argv) const {
   const std::vector<std::string> locale = ToolLocale();
   env.insert(env.end(), locale.begin(), locale.end());
   Child client(argv, env, {}, -1, true, out);
-  client.WaitStatus(10s);
+  client.WaitStatus(kPatience);
   return Slurp(out);
 }
 

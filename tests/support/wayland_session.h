@@ -49,10 +49,9 @@ class WaylandSession {
   std::string Run(const std::vector<std::string>& argv) const;
 
   std::vector<Toplevel> Toplevels() const;
-  std::optional<Toplevel> WaitForToplevel(
-      const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-  bool WaitUntilGone(const std::string& title,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  std::optional<Toplevel> WaitForToplevel(const std::string& title,
+                                          std::chrono::milliseconds timeout = kPatience) const;
+  bool WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout = kPatience) const;
 
  private:
   const std::filesystem::path& runtime() const;

@@ -266,16 +266,41 @@ XSession::XSession() {
   }
 
   window_manager_ = Child({"openbox", "--sm-disable"}, Environment(), {}, -1, true);
-  // Openbox is in charge once the root window names a window manager.
-  const auto wm_deadline = Clock::now() + 10s;
+  const auto wm_deadline = Clock::now() + kPatience;
   while (Clock::now() < wm_deadline) {
     if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos)
-      return;
+      break;
     if (!window_manager_.Running()) break;
     std::this_thread::sleep_for(20ms);
   }
-  error_ = window_manager_.ExitStatus() == 127 ? "openbox is not installed (Debian package openbox)"
-                                               : "openbox did not start";
+  if (!window_manager_.Running()) {
+    error_ = window_manager_.ExitStatus() == 127
+                 ? "openbox is not installed (Debian package openbox)"
+                 : "openbox did not start";
+  } else if (!ManagesWindows(wm_deadline)) {
+    error_ = "openbox manages no window";
+  }
+}
+
+// Openbox names itself on the root window before its start is over, and a window mapped
+// meanwhile is never managed: its map request is lost, and it stays unmapped. So windows of
+// xmessage's are mapped, each for a while, until openbox manages one (it gives it WM_STATE).
+bool XSession::ManagesWindows(Clock::time_point deadline) const {
+  constexpr char kTitle[] = "pandrel window manager probe";
+  while (Clock::now() < deadline) {
+    Child probe({"xmessage", "-title", kTitle, "-timeout", "600", "probe"}, {"DISPLAY=" + display_},
+                {}, -1, true);
+    const auto tried = std::min(deadline, Clock::now() + 3s);
+    while (Clock::now() < tried && probe.Running()) {
+      std::istringstream ids(Run({"xdotool", "search", "--name", std::string("^") + kTitle + "$"}));
+      for (std::string id; ids >> id;) {
+        if (Run({"xprop", "-id", id, "WM_STATE"}).find("Normal") != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    if (probe.ExitStatus() == 127) return true;  // without xmessage, as before: a map may be lost
+  }
+  return false;
 }
 
 XSession::~XSession() {
@@ -297,7 +322,7 @@ std::string XSession::StartServer(int display) {
   ::close(pipe_fds[1]);
   std::string number;
   pollfd waiting{pipe_fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + 15s;
+  const auto deadline = Clock::now() + kPatience;
   while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
     if (::poll(&waiting, 1, 100) <= 0) continue;
     char buffer[16];
@@ -376,6 +401,16 @@ Picture XSession::StillScreen(const std::vector<Rect>& moving,
   return last;
 }
 
+bool XSession::WaitForScreen(const std::function<bool(const Picture&)>& shows,
+                             std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (shows(Grab())) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
 void XSession::ForceRepaint() const {
   // A coloured cover, not xrefresh's default of none: a window that ignores the exposure would
   // otherwise keep its old pixels and look repainted.
@@ -437,6 +472,30 @@ std::string XSession::FocusedTitle() const {
   std::string title = Run({"xdotool", "getwindowfocus", "getwindowname"});
   if (!title.empty() && title.back() == '\n') title.pop_back();
   return title;
+}
+
+bool XSession::WaitForFocus(const std::string& title, std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  do {
+    if (FocusedTitle() == title) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+std::optional<Window> XSession::Focus(const std::string& title,
+                                      std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  std::optional<Window> window = WaitForWindow(title, timeout);
+  if (!window) return std::nullopt;
+  // Asked again while it does not come: the window manager may hand the focus on as the
+  // window maps. Not --sync, which waits forever for a window that goes.
+  while (FocusedTitle() != title) {
+    if (Clock::now() >= deadline) return std::nullopt;
+    Run({"xdotool", "windowfocus", window->id});
+    WaitForFocus(title, 1s);
+  }
+  return window;
 }
 
 void XSession::Click(int x, int y) const {

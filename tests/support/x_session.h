@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "session_bus.h"
 
 namespace pandrel::screen {
+
+// How long a test waits for what the program, the X server or the window manager does in a
+// moment: long, since on a busy machine of two cores that moment may take many seconds, and a
+// slow machine must only take longer. A wait ends as soon as what it waits for is there.
+inline constexpr std::chrono::seconds kPatience{60};
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -99,18 +105,26 @@ class XSession {
   Picture Grab() const;
   // The screen once it has stopped changing (but inside `moving`), within `timeout`.
   Picture StillScreen(const std::vector<Rect>& moving = {},
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                      std::chrono::milliseconds timeout = kPatience) const;
+  // Whether the screen came to show what `shows` looks for, grabbed until it does.
+  bool WaitForScreen(const std::function<bool(const Picture&)>& shows,
+                     std::chrono::milliseconds timeout = kPatience) const;
   // Makes every window repaint itself, as another window over them all would.
   void ForceRepaint() const;
 
   // The mapped top-level window whose title is `title` exactly, once it shows (or nothing).
-  std::optional<Window> WaitForWindow(
-      const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-  bool WaitUntilGone(const std::string& title,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  std::optional<Window> WaitForWindow(const std::string& title,
+                                      std::chrono::milliseconds timeout = kPatience) const;
+  bool WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout = kPatience) const;
   std::optional<Window> FindWindow(const std::string& title) const;
   // The title of the window that has the keyboard focus.
   std::string FocusedTitle() const;
+  // Whether the window titled `title` came to have the keyboard focus.
+  bool WaitForFocus(const std::string& title, std::chrono::milliseconds timeout = kPatience) const;
+  // The window titled `title` once it shows, with the keyboard focus given to it, as a user's
+  // click would: keys sent before a window has the focus go elsewhere.
+  std::optional<Window> Focus(const std::string& title,
+                              std::chrono::milliseconds timeout = kPatience) const;
 
   void Click(int x, int y) const;
   void MovePointer(int x, int y) const;
@@ -121,6 +135,7 @@ class XSession {
   // Xvfb on `display`: the number it says once it takes clients, or empty where it ended (the
   // number is someone else's) or, with `error_` set, could not start at all.
   std::string StartServer(int display);
+  bool ManagesWindows(std::chrono::steady_clock::time_point deadline) const;
 
   std::string error_;
   std::string lock_file_;

@@ -102,14 +102,14 @@ TEST_F(WaylandTier, WithXWaylandTheWindowsAreXWindowsInTheirDesignedPlaces) {
   testing::RequireOrSkip(session.error());
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Start(session, {}));
-  const std::optional<Toplevel> file_open = session.WaitForToplevel(kFileOpenTitle, 20s);
+  const std::optional<Toplevel> file_open = session.WaitForToplevel(kFileOpenTitle);
   ASSERT_TRUE(file_open.has_value()) << Log();
   EXPECT_FALSE(file_open->native) << "the file selection is a native Wayland window";
   ExpectInItsPlace(*file_open, Designed(1350, 1755));
   program_.End();
 
   ASSERT_NO_FATAL_FAILURE(Start(session, {(cards() / "cards.crd").string()}));
-  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 20s);
+  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle);
   ASSERT_TRUE(manager.has_value()) << Log();
   EXPECT_FALSE(manager->native);
   ExpectInItsPlace(*manager, Designed(1935, 1650));
@@ -131,7 +131,7 @@ TEST_P(NativeWayland, TheWindowsAreNativeWaylandWindows) {
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_NO_FATAL_FAILURE(Start(session, {(cards() / "cards.crd").string()}, GetParam().env));
   // Started with a Cardfile: the file selection, and at once the import manager in its place.
-  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 20s);
+  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle);
   ASSERT_TRUE(manager.has_value()) << Log();
   EXPECT_TRUE(manager->native) << "not a native Wayland window";
   EXPECT_TRUE(session.WaitUntilGone(kFileOpenTitle)) << "the file selection stays shown";
@@ -180,7 +180,7 @@ TEST_P(ScreenReaderRoadOnWeston, IsDrivenThroughAtSpiAloneAndToldItsOutcome) {
   Child road = session.Start(testing::RoadCommand(PANDREL_IMPORT_PATH, cards(), arguments), env,
                              cards(), log());
   // While the road runs, the import manager shows as the kind of window the display decides.
-  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle, 40s);
+  const std::optional<Toplevel> manager = session.WaitForToplevel(kManagerTitle);
   ASSERT_TRUE(manager.has_value()) << Log();
   EXPECT_EQ(manager->native, GetParam().x == WaylandSession::X::Without) << Log();
   const std::optional<int> status = road.WaitStatus(100s);

@@ -219,7 +219,7 @@ void ExpectLegible(QWidget& window, const std::string& situation) {
 // away from the caption, which is taken out.
 void ExpectProgressFillVisible(PandrelImport& manager) {
   manager.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager, kWindowShownTimeout));
   Control<forms::Label>(manager, "lblGettingRecord")->SetCaption(QString());
   Control<forms::Label>(manager, "lblYellow")->SetCaption(QString());
   manager.UpdateProgress(2, 1);
@@ -306,7 +306,7 @@ class Appearance : public WindowsTest {
 
   static void Shown(QWidget& window) {
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWindowShownTimeout));
   }
 };
 
@@ -401,7 +401,7 @@ void ExpectOpenDriveListLegible(PandrelImportFileOpen& window) {
   forms::DriveList* drives = Control<forms::DriveList>(window, "Drive1");
   drives->showPopup();
   QWidget* popup = drives->view()->window();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, kWindowShownTimeout));
   const QImage picture = popup->grab().toImage();
   const QAbstractItemView* lines = drives->view();
   ASSERT_GT(drives->count(), 0);

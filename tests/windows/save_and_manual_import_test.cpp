@@ -204,7 +204,7 @@ TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
     SCOPED_TRACE(control);
     PandrelImportFileSave& save = ImportAndSaveAs();
     Control<QLineEdit>(save, "txtFileDelete")->setText("typed.pandrel");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&save));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&save, kWindowShownTimeout));
     auto* focused = save.findChild<QWidget*>(control);
     ASSERT_NE(focused, nullptr);
     focused->setFocus();

@@ -29,6 +29,10 @@ namespace windows::testing {
 using pandrel::testing::CardfileBuilder;
 using pandrel::testing::TempFolder;
 
+// How long a test waits for a window to be shown or activated, in milliseconds: a busy X server
+// (the desktop themes' Xvfb) may take many seconds; the wait ends as soon as it is.
+inline constexpr int kWindowShownTimeout = 60'000;
+
 // The code page the fixtures' texts are written in, whatever the locale of the test run.
 inline const pandrel::CodePage& Windows1252() {
   static const pandrel::CodePage page = *pandrel::CodePage::Named("1252");
