@@ -4,12 +4,16 @@
 // output or error, and an import must run as ever.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -40,6 +44,17 @@ struct ClosedCase {
   int fd;
   const char* closing;  // the shell's redirection that closes it
 };
+
+// What the program says for an errno value: it takes its locale from the environment, as every Qt
+// program does, and this process does not.
+std::string ReasonInUserLocale(int error_number) {
+  const locale_t user = ::newlocale(LC_ALL_MASK, "", locale_t{});
+  // Where the environment names no locale the system has, the program stays in C as this process.
+  if (user == locale_t{}) return std::strerror(error_number);
+  std::string reason = ::strerror_l(error_number, user);
+  ::freelocale(user);
+  return reason;
+}
 
 std::string LinkTarget(const fs::path& link) {
   std::error_code error;
@@ -115,7 +130,9 @@ TEST(ClosedStandardOutput, FailsWhatOnlyPrints) {
         std::string("'") + PANDREL_IMPORT_PATH + "' " + option + " >&- 2>'" + said.string() + "'";
     const int status = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << ": " << status;
-    EXPECT_EQ(ReadFile(said), "pandrel-import: standard output: Bad file descriptor\n") << option;
+    EXPECT_EQ(ReadFile(said),
+              "pandrel-import: standard output: " + ReasonInUserLocale(EBADF) + "\n")
+        << option;
   }
 }
 

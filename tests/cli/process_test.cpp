@@ -1,6 +1,7 @@
 // The real crd2pandrel binary: exit codes, a standard input that is no terminal, and signals.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,48 @@ TEST(Binary, KeepsReportAndErrorsApart) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["outcome"], "error");
   EXPECT_EQ(lines[1]["outcome"], "success");
+}
+
+// The command takes no locale for its messages: where the system speaks German, the reasons it
+// passes on stay English, and all it writes is as in C (de_DE's code page is C's, 1252).
+TEST(Binary, SaysAndWritesTheSameInAGermanLocale) {
+  const locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
+  if (german == locale_t{}) {
+    GTEST_SKIP() << "needs the de_DE.UTF-8 locale, whose messages the system translates "
+                    "(locale-gen makes it)";
+  }
+  ::freelocale(german);
+  TempFolder folder;
+  struct Run {
+    ShellRun report, dump;
+    std::string json, dumped, records;
+  };
+  const auto run = [&folder](const std::string& name, const std::string& settings) {
+    const fs::path in = folder.path() / name;
+    fs::create_directory(in);
+    folder.Write(name + "/cards.crd",
+                 CardfileBuilder().Card("Gr\xFC\xDF", "one").Card("Ma\xDF", "two").Build());
+    const std::string env = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE " + settings + " ";
+    Run result;
+    result.report = Shell(env + "$B --json cards.crd missing.crd >report", in);
+    result.dump = Shell(env + "$B --dump cards.pandrel >dump", in);
+    result.json = ReadFile(in / "report");
+    result.dumped = ReadFile(in / "dump");
+    result.records = ReadFile(in / "cards.pandrel");
+    return result;
+  };
+  const Run c = run("c", "LANG=C.UTF-8");
+  const Run de = run("de", "LANG=de_DE.UTF-8 LANGUAGE=de");
+
+  EXPECT_EQ(c.report.exit_code, 1);
+  EXPECT_EQ(c.report.err, "crd2pandrel: missing.crd: No such file or directory\n");
+  EXPECT_EQ(de.report.exit_code, c.report.exit_code);
+  EXPECT_EQ(de.report.err, c.report.err);
+  EXPECT_EQ(de.json, c.json);
+  EXPECT_NE(c.json.find("\"Grüß\""), std::string::npos) << c.json;
+  EXPECT_EQ(de.records, c.records);
+  EXPECT_EQ(de.dump.exit_code, 0) << de.dump.err;
+  EXPECT_EQ(de.dumped, c.dumped);
 }
 
 TEST(Binary, AnswersTheQuestionsFromAPipe) {

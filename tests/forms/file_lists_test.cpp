@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -160,7 +162,7 @@ TEST_F(FileListsTest, ADoubleClickOrEnterOpensTheLinesFolder) {
   // It says which folder and why, and the open folder keeps the highlight, so that what the
   // window does next with the folder on screen is done with this one.
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text, gone + QStringLiteral(": No such file or directory"));
+  EXPECT_EQ(boxes.shown()[0].text, gone + QStringLiteral(": ") + std::strerror(ENOENT));
   EXPECT_EQ(boxes.shown()[0].style, msgbox::kInformation);
   ASSERT_NE(folders.currentItem(), nullptr);
   EXPECT_EQ(folders.currentItem()->text(), "data");

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,7 +33,9 @@ struct BadInput {
   // Puts the input at `path`, in place of whatever is there.
   std::function<void(const std::filesystem::path& path)> put;
   BadInputOutcome outcome;
-  std::string reason;                              // for Unreadable
+  // For Unreadable. The system's reasons are as strerror gives them when the table is made: in
+  // the user's language in a process that took the locale (as a Qt program does), else in English.
+  std::string reason;
   std::optional<bool> automatic_succeeds;          // for Imports, where the bytes decide it
   std::optional<std::vector<std::string>> titles;  // for Imports: as listed, byte for byte
 };
@@ -101,7 +105,7 @@ inline std::vector<BadInput> BadInputs() {
       {"missing",
        [](const std::filesystem::path& path) { std::filesystem::remove_all(path); },
        Outcome::Unreadable,
-       "No such file or directory",
+       std::strerror(ENOENT),
        {},
        {}},
       {"folder",
@@ -125,7 +129,7 @@ inline std::vector<BadInput> BadInputs() {
       {"device", link_to("/dev/null"), Outcome::Unreadable, "is not an ordinary file", {}, {}},
       // An ordinary file, by what fstat says, whose every read fails: the process's memory at
       // address 0.
-      {"unreadable", link_to("/proc/self/mem"), Outcome::Unreadable, "Input/output error", {}, {}},
+      {"unreadable", link_to("/proc/self/mem"), Outcome::Unreadable, std::strerror(EIO), {}, {}},
       {"empty", bytes(""), Outcome::NotACardfile, {}, {}, {}},
       {"one_byte", bytes("M"), Outcome::NotACardfile, {}, {}, {}},
       {"two_bytes", bytes("MG"), Outcome::NotACardfile, {}, {}, {}},

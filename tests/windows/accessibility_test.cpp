@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QStyleOption>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "recording_answers.h"
 #include "small_cardfiles.h"
@@ -207,7 +209,7 @@ TEST_P(FolderListAction, OpensTheHighlightedFolderAsEnterDoes) {
     }
   } else {
     ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].text, FromPath(inside) + ": No such file or directory");
+    EXPECT_EQ(boxes_.shown()[0].text, FromPath(inside) + ": " + std::strerror(ENOENT));
     EXPECT_EQ(folders->Path(), opened_before);
   }
 }

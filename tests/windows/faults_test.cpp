@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "bad_inputs.h"
@@ -100,7 +102,7 @@ class DiskFull : public WindowsTest, public ::testing::WithParamInterface<Full> 
     limit_.reset();
   }
   const char* Reason() const {
-    return GetParam() == Full::SmallFileSystem ? "No space left on device" : "File too large";
+    return std::strerror(GetParam() == Full::SmallFileSystem ? ENOSPC : EFBIG);
   }
 
  private:
@@ -249,9 +251,8 @@ TEST_P(UnwritableScratchFolder, TheImportSaysWhyAndTheCardfileIsUntouched) {
   ASSERT_EQ(boxes_.shown().size(), 1u);
   const QString text = boxes_.shown()[0].text;
   EXPECT_TRUE(text.startsWith("The import stopped.\r")) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(GetParam() == Unwritable::ReadOnly
-                                ? "pandrel.tmp: Read-only file system"
-                                : "pandrel.tmp: No such file or directory"))
+  EXPECT_TRUE(text.endsWith(QStringLiteral("pandrel.tmp: ") +
+                            std::strerror(GetParam() == Unwritable::ReadOnly ? EROFS : ENOENT)))
       << text.toStdString();
   EXPECT_FALSE(Control<QPushButton>(manager, "cmdSave")->isEnabled());
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
@@ -464,17 +465,17 @@ TEST_P(SaveAsFault, OkayTellsTheUserAndKeepsTheScratchFileWithNothingLeftAtTheTa
   QString expected;
   switch (GetParam()) {
     case SaveFault::FullOtherFileSystem:
-      expected = target + QStringLiteral(": No space left on device");
+      expected = target + QStringLiteral(": ") + std::strerror(ENOSPC);
       break;
     case SaveFault::FileSizeLimitAcrossFileSystems:
-      expected = target + QStringLiteral(": File too large");
+      expected = target + QStringLiteral(": ") + std::strerror(EFBIG);
       break;
     case SaveFault::TargetIsAFolder:
       expected = QStringLiteral("File already exists");
       break;
     case SaveFault::ScratchGone:
-      expected = target + QStringLiteral(": ") + FromPath(Scratch()) +
-                 QStringLiteral(": No such file or directory");
+      expected = target + QStringLiteral(": ") + FromPath(Scratch()) + QStringLiteral(": ") +
+                 std::strerror(ENOENT);
       break;
   }
   ASSERT_EQ(boxes_.shown().size(), 1u);

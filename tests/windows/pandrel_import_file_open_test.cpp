@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "forms/volumes.h"
 #include "windows/pandrel_import_file_save.h"
@@ -140,7 +142,7 @@ TEST_F(WindowsTest, AFolderThatCannotBeOpenedSaysSoAndTheListsStayTogether) {
 
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text,
-            FromPath(folder().path() / "gone") + ": No such file or directory");
+            FromPath(folder().path() / "gone") + ": " + std::strerror(ENOENT));
   EXPECT_EQ(folders->currentItem()->text(), FromPath(folder().path().filename()));
   auto* files = Control<forms::FileList>(window, "File1");
   EXPECT_EQ(files->Path(), folders->Path());
@@ -231,13 +233,12 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
     const char* name;
     std::string bytes;
     bool deleted_after_listing;
-    const char* reason;  // after the path where the message names the file
+    int error;  // the system's reason after the path where the message names the file, or 0
   };
   const Case cases[] = {
-      {"records.crd", pandrel::testing::TitleRecord("Saved cards, not MGC"), false, nullptr},
-      {"empty.crd", "", false, nullptr},
-      {"gone.crd", CardfileBuilder().Card("Alpha", "one").Build(), true,
-       ": No such file or directory"},
+      {"records.crd", pandrel::testing::TitleRecord("Saved cards, not MGC"), false, 0},
+      {"empty.crd", "", false, 0},
+      {"gone.crd", CardfileBuilder().Card("Alpha", "one").Build(), true, ENOENT},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -263,8 +264,8 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
     EXPECT_EQ(by_name.text, through_window.text);
     EXPECT_EQ(by_name.title, through_window.title);
     EXPECT_EQ(by_name.style, through_window.style);
-    EXPECT_EQ(by_name.text, row.reason == nullptr ? QStringLiteral("Not a Windows 3.1 cardfile")
-                                                  : FromPath(path) + row.reason);
+    EXPECT_EQ(by_name.text, row.error == 0 ? QStringLiteral("Not a Windows 3.1 cardfile")
+                                           : FromPath(path) + ": " + std::strerror(row.error));
     EXPECT_EQ(by_name.title, "Pandrel Import");
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(IsLoaded<PandrelImport>());
@@ -277,7 +278,7 @@ TEST_F(WindowsTest, OpeningByNameRefusesWhatSelectRefusesWithTheSameMessage) {
   const QString gone = FromPath(folder().path() / "no-such-folder" / "gone.crd");
   FileOpen().OpenCardfile(gone);
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_EQ(boxes_.shown()[0].text, gone + ": No such file or directory");
+  EXPECT_EQ(boxes_.shown()[0].text, gone + ": " + std::strerror(ENOENT));
   EXPECT_EQ(Control<forms::DirectoryList>(FileOpen(), "Dir1")->Path(), listed);
   EXPECT_TRUE(FileOpen().isVisible());
   EXPECT_FALSE(IsLoaded<PandrelImport>());

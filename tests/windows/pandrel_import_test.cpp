@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
 
 #include "pandrel/import_passes.h"
 #include "pandrel/messages.h"
@@ -269,7 +271,7 @@ TEST_F(WindowsTest, CancelAndBackForgetTheImportWhateverBecameOfTheScratchFile) 
     if (row.folder_in_its_place) {
       ASSERT_EQ(boxes_.shown().size(), boxes_before + 1);
       EXPECT_EQ(boxes_.shown().back().text.toStdString(),
-                (FromPath(Scratch()) + QStringLiteral(": Is a directory")).toStdString());
+                (FromPath(Scratch()) + QStringLiteral(": ") + std::strerror(EISDIR)).toStdString());
       EXPECT_EQ(boxes_.shown().back().title, "Pandrel Import");
       EXPECT_EQ(boxes_.shown().back().style, 64);
     } else {
@@ -338,7 +340,7 @@ TEST_F(WindowsTest, ImportErrorsNameTheFileAndLeaveTheWindowUsable) {
   Click(manager, "cmdImport");
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_TRUE(boxes_.shown()[0].text.contains("gone.crd"));
-  EXPECT_TRUE(boxes_.shown()[0].text.contains("No such file or directory"));
+  EXPECT_TRUE(boxes_.shown()[0].text.contains(QString::fromUtf8(std::strerror(ENOENT))));
   EXPECT_TRUE(Control<QPushButton>(manager, "cmdCancel")->isEnabled());
 
   // A scratch file that cannot be written: a folder stands in its place.

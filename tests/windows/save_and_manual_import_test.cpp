@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "fault_fixtures.h"
@@ -116,15 +118,15 @@ enum class Before { Nothing, FileWritten, FolderReadOnly, BackClicked };
 struct SaveFailure {
   const char* name;
   Before before;
-  const char* typed;   // in the test's folder
-  const char* reason;  // null where the file exists; a read-only mount gives its own
+  const char* typed;  // in the test's folder
+  int error;  // the system's reason, 0 where the file exists; a read-only mount gives its own
 };
 
 class SaveAsFailure : public SaveAsTest, public ::testing::WithParamInterface<SaveFailure> {};
 
 TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
   const SaveFailure& failure = GetParam();
-  const char* reason = failure.reason;
+  int error = failure.error;
   std::optional<ReadOnlyMount> mount;
   PandrelImportFileSave& save = ImportAndSaveAs();
   folder().Write("taken.pandrel", "precious");
@@ -146,7 +148,7 @@ TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
                        << mount->error();
         }
         ASSERT_TRUE(mount->read_only()) << mount->error();
-        reason = "Read-only file system";
+        error = EROFS;
       }
       break;
     }
@@ -161,18 +163,18 @@ TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
   Click(save, "cmdOkay");
 
   QString expected = QStringLiteral("File already exists");
-  if (reason != nullptr) {
+  if (error != 0) {
     expected = target + QStringLiteral(": ");
     if (failure.before == Before::BackClicked)
       expected += FromPath(Scratch()) + QStringLiteral(": ");
-    expected += QString::fromUtf8(reason);
+    expected += QString::fromUtf8(std::strerror(error));
   }
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown().back().text.toStdString(), expected.toStdString());
   EXPECT_EQ(boxes_.shown().back().title, "Pandrel");
   EXPECT_EQ(boxes_.shown().back().style, 64);
   EXPECT_EQ(ReadFile(folder().path() / "taken.pandrel"), "precious");
-  if (reason != nullptr) {
+  if (error != 0) {
     EXPECT_FALSE(std::filesystem::exists(ToPath(target)));
   }
   EXPECT_TRUE(IsLoaded<PandrelImportFileSave>());
@@ -187,15 +189,13 @@ TEST_P(SaveAsFailure, OkayNeverReplacesAFileLosesNothingAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveAsFailure,
-    ::testing::Values(SaveFailure{"existing_file", Before::FileWritten, "taken.pandrel", nullptr},
-                      // An empty name leaves the folder's own path, and the folder is there.
-                      SaveFailure{"empty_name", Before::Nothing, "", nullptr},
-                      SaveFailure{"missing_folder", Before::Nothing, "missing/x.pandrel",
-                                  "No such file or directory"},
-                      SaveFailure{"read_only_folder", Before::FolderReadOnly, "locked/x.pandrel",
-                                  "Permission denied"},
-                      SaveFailure{"scratch_file_gone", Before::BackClicked, "late.pandrel",
-                                  "No such file or directory"}),
+    ::testing::Values(
+        SaveFailure{"existing_file", Before::FileWritten, "taken.pandrel", 0},
+        // An empty name leaves the folder's own path, and the folder is there.
+        SaveFailure{"empty_name", Before::Nothing, "", 0},
+        SaveFailure{"missing_folder", Before::Nothing, "missing/x.pandrel", ENOENT},
+        SaveFailure{"read_only_folder", Before::FolderReadOnly, "locked/x.pandrel", EACCES},
+        SaveFailure{"scratch_file_gone", Before::BackClicked, "late.pandrel", ENOENT}),
     RowName());
 
 TEST_F(SaveAsTest, EscapeClosesTheWindowAsItsCloseBoxDoesWhereverTheFocusIs) {
