@@ -1,20 +1,13 @@
 #include "session_bus.h"
 
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <utility>
 
 #include "x_session.h"
 
 namespace pandrel::screen {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-}  // namespace
 
 void ApplyEnvironment(const std::vector<std::string>& settings) {
   for (const std::string& setting : settings) {
@@ -54,25 +47,15 @@ std::string SessionBus::Start(const std::vector<std::string>& env) {
                                "--print-address=" + std::to_string(pipe_fds[1])},
       all, std::filesystem::path{}, pipe_fds[1], false, log);
   ::close(pipe_fds[1]);
-  std::string said;
-  pollfd waiting{pipe_fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + 15s;
-  while (said.find('\n') == std::string::npos && Clock::now() < deadline) {
-    if (::poll(&waiting, 1, 100) <= 0) continue;
-    char buffer[512];
-    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  if (said.find('\n') == std::string::npos) {
+  std::string said = FirstLine(pipe_fds[0], kPatience);
+  if (said.empty()) {
     const auto status = daemon_->ExitStatus();
     daemon_.reset();
     if (status == 127) return "needs dbus-daemon (Debian package dbus-daemon)";
     return "dbus-daemon did not start: " +
            (std::filesystem::exists(log) ? testing::ReadFile(log) : std::string());
   }
-  address_ = said.substr(0, said.find('\n'));
+  address_ = std::move(said);
   return {};
 }
 

@@ -238,6 +238,22 @@ bool TakeDisplayNumber(int number, std::string& lock_file) {
 
 }  // namespace
 
+std::string FirstLine(int fd, std::chrono::milliseconds timeout) {
+  std::string said;
+  pollfd waiting{fd, POLLIN, 0};
+  const auto deadline = Clock::now() + timeout;
+  while (said.find('\n') == std::string::npos && Clock::now() < deadline) {
+    if (::poll(&waiting, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  const std::size_t end = said.find('\n');
+  return end == std::string::npos ? std::string() : said.substr(0, end);
+}
+
 XSession::XSession() {
   // Xvfb that picks its number itself (-displayfd alone) takes no lock file, and weston's
   // XWayland goes by lock files alone: it took the same number and the socket from under a
@@ -320,18 +336,8 @@ std::string XSession::StartServer(int display) {
                    "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
                   {}, {}, pipe_fds[1], true);
   ::close(pipe_fds[1]);
-  std::string number;
-  pollfd waiting{pipe_fds[0], POLLIN, 0};
-  const auto deadline = Clock::now() + kPatience;
-  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-    if (::poll(&waiting, 1, 100) <= 0) continue;
-    char buffer[16];
-    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  if (number.find('\n') != std::string::npos) return number.substr(0, number.find('\n'));
+  std::string number = FirstLine(pipe_fds[0], kPatience);
+  if (!number.empty()) return number;
   const auto status = server_.WaitStatus(5s);
   if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 127) {
     error_ = "Xvfb is not installed (Debian package xvfb)";

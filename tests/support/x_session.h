@@ -53,6 +53,11 @@ struct Window {
   Rect outer;
 };
 
+// The first line that a child started with `fd` as its end of a pipe writes there, without its
+// line break: how Xvfb and dbus-daemon say they take clients. Empty when none came within
+// `timeout` or the pipe closed first. Closes `fd`.
+std::string FirstLine(int fd, std::chrono::milliseconds timeout);
+
 // A child process, ended (SIGTERM, then SIGKILL) with its own process id when this goes.
 class Child {
  public:
