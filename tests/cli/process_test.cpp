@@ -194,15 +194,28 @@ TEST(Binary, KeepsReportAndErrorsApart) {
 }
 
 // The command takes no locale for its messages: where the system speaks German, the reasons it
-// passes on stay English, and all it writes is as in C (de_DE's code page is C's, 1252).
+// passes on stay English, and all it writes is as in C (de_DE's code page is C's, 1252). Where
+// the system has not made the locale, the test makes it in a folder of its own (localedef, from
+// the locales package, which also brings the system's German messages) and points LOCPATH there.
 TEST(Binary, SaysAndWritesTheSameInAGermanLocale) {
-  const locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
-  if (german == locale_t{}) {
-    GTEST_SKIP() << "needs the de_DE.UTF-8 locale, whose messages the system translates "
-                    "(locale-gen makes it)";
-  }
-  ::freelocale(german);
   TempFolder folder;
+  std::string made_here;
+  if (const locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t{});
+      german != locale_t{}) {
+    ::freelocale(german);
+  } else {
+    const fs::path locales = folder.path() / "locales";
+    fs::create_directory(locales);
+    // -c: the definition's warnings are no reason to drop what it made.
+    const ShellRun made =
+        Shell("localedef -c -i de_DE -f UTF-8 locales/de_DE.UTF-8", folder.path());
+    if (!fs::exists(locales / "de_DE.UTF-8")) {
+      GTEST_SKIP() << "needs the de_DE.UTF-8 locale, which localedef could not make (Debian "
+                      "package locales): "
+                   << made.err;
+    }
+    made_here = " LOCPATH='" + locales.string() + "'";
+  }
   struct Run {
     ShellRun report, dump;
     std::string json, dumped, records;
@@ -222,7 +235,7 @@ TEST(Binary, SaysAndWritesTheSameInAGermanLocale) {
     return result;
   };
   const Run c = run("c", "LANG=C.UTF-8");
-  const Run de = run("de", "LANG=de_DE.UTF-8 LANGUAGE=de");
+  const Run de = run("de", "LANG=de_DE.UTF-8 LANGUAGE=de" + made_here);
 
   EXPECT_EQ(c.report.exit_code, 1);
   EXPECT_EQ(c.report.err, "crd2pandrel: missing.crd: No such file or directory\n");
