@@ -233,14 +233,32 @@ NativeFile CreateTemporaryFile(std::string& path, const std::filesystem::path& r
   return CreateWithMode(path, NewFileMode(), reported);
 }
 
+// A new name is in the folder's own data, which the file's flush does not reach: until the
+// folder is flushed too, a crash can lose the name of a file the program said was written. A
+// file system that cannot flush a folder says EINVAL, and keeps its names by other means.
+namespace {
+void FlushFolderOf(const std::filesystem::path& target) {
+  const std::filesystem::path parent = target.parent_path();
+  const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail(target, errno);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced && error != EINVAL) Fail(target, error);
+}
+}  // namespace
+
 // Where the file system cannot rename without replacing, a hard link does it.
 void PublishTemporary(const std::string& temporary, const std::filesystem::path& target,
                       bool replace) {
   if (replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) Fail(target, errno);
+    FlushFolderOf(target);
     return;
   }
   if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    FlushFolderOf(target);
     return;
   }
   if (errno != EINVAL && errno != ENOSYS) {
@@ -252,11 +270,15 @@ void PublishTemporary(const std::string& temporary, const std::filesystem::path&
         target, errno == EEXIST ? "a file of that name already exists" : ReasonFromErrno(errno));
   }
   ::unlink(temporary.c_str());
+  FlushFolderOf(target);
 }
 
 void MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                    const std::string& temporary_name) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    FlushFolderOf(to);
+    return;
+  }
   const int rename_error = errno;
   if (rename_error == EEXIST) throw FileError(to, "a file of that name already exists");
   if (rename_error != EXDEV && rename_error != EINVAL && rename_error != ENOSYS) {

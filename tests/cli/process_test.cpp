@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "cardfile_builder.h"
@@ -247,6 +249,56 @@ TEST(Binary, SaysAndWritesTheSameInAGermanLocale) {
   EXPECT_EQ(de.dump.exit_code, 0) << de.dump.err;
   EXPECT_EQ(de.dumped, c.dumped);
 }
+
+// What the command says it wrote survives a crash: the temporary is flushed before it takes the
+// record file's name, and the folder that holds the name is flushed after, whether the file is
+// new, replaces one (--force) or goes into a folder named by -o.
+struct SyncCase {
+  const char* name;
+  const char* arguments;
+  const char* output;  // the record file's path in the test's folder
+  bool exists_before;
+};
+
+class DurableOutput : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(DurableOutput, IsFlushedThenNamedThenItsFolderFlushed) {
+  TempFolder folder;
+  folder.Write("cards.crd", CardfileBuilder().Card("Alpha", "one").Build());
+  fs::create_directory(folder.path() / "out");
+  if (GetParam().exists_before) folder.Write(GetParam().output, "old");
+  const fs::path log = folder.path() / "sync.log";
+  const ShellRun run =
+      Shell("PANDREL_SYNC_LOG='" + log.string() + "' LD_PRELOAD='" PANDREL_SYNC_LOG_PATH "' $B " +
+                GetParam().arguments + " cards.crd >/dev/null",
+            folder.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  const fs::path output = fs::canonical(folder.path() / GetParam().output);
+  std::vector<std::string> lines;
+  std::istringstream said(ReadFile(log));
+  for (std::string line; std::getline(said, line);) lines.push_back(line);
+  const auto at = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const auto renamed = at("rename " + std::string(GetParam().output));
+  const auto folder_synced = at("sync folder " + output.parent_path().string());
+  ASSERT_LT(renamed, static_cast<std::ptrdiff_t>(lines.size())) << ReadFile(log);
+  ASSERT_LT(folder_synced, static_cast<std::ptrdiff_t>(lines.size())) << ReadFile(log);
+  EXPECT_GT(folder_synced, renamed) << ReadFile(log);
+  const auto file_synced = std::find_if(lines.begin(), lines.end(), [&output](const auto& line) {
+    return line.starts_with("sync file " + output.parent_path().string() + "/.");
+  });
+  EXPECT_LT(file_synced - lines.begin(), renamed) << ReadFile(log);
+  EXPECT_EQ(ReadFile(output).size(), 332u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, DurableOutput,
+    ::testing::Values(SyncCase{"new", "-o cards.pandrel", "cards.pandrel", false},
+                      SyncCase{"replacing", "--force -o cards.pandrel", "cards.pandrel", true},
+                      SyncCase{"into_a_folder", "-o out", "out/cards.pandrel", false}),
+    RowName());
 
 TEST(Binary, AnswersTheQuestionsFromAPipe) {
   TempFolder folder;
