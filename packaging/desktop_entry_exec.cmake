@@ -12,7 +12,7 @@ set(program "${pandrel_bindir}/pandrel-import")
 if(pandrel_bindir STREQUAL "/usr/bin")
   set(program pandrel-import)
 elseif(NOT program MATCHES "^[A-Za-z0-9/._+,:@=-]+$")
-  # A path with a space or another of the characters the desktop entry specification reserves
+  # A path with a space or another of the characters that desktop entries reserve for Exec
   # goes in double quotes, with " ` $ and \ escaped; then the value's own escapes apply, which
   # double every backslash and every %.
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" program "${program}")
