@@ -55,7 +55,7 @@ inline std::string ShellSettings(const std::vector<std::string>& settings) {
 // Runs `command` in the tools' locale, so that what the tools say reads as the tests expect.
 inline ShellRun Shell(const std::string& command) {
   ShellRun run;
-  FILE* pipe = ::popen((ShellSettings(screen::ToolLocale()) + command + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen((ShellSettings(screen::InToolLocale()) + command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   std::size_t got = 0;

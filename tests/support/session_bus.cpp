@@ -20,9 +20,10 @@ void ApplyEnvironment(const std::vector<std::string>& settings) {
   }
 }
 
-std::vector<std::string> ToolLocale() {
+std::vector<std::string> InToolLocale(std::vector<std::string> env) {
   // LANGUAGE would still pick a translation: gettext heeds it in any locale but plain C.
-  return {"LC_ALL=C.UTF-8", "LANGUAGE"};
+  env.insert(env.end(), {"LC_ALL=C.UTF-8", "LANGUAGE"});
+  return env;
 }
 
 SessionBus::SessionBus() {

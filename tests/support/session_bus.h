@@ -21,9 +21,9 @@ class Child;
 // process's environment.
 void ApplyEnvironment(const std::vector<std::string>& settings);
 
-// What a test needs to read a tool's output as the test expects it, whatever the user's locale:
-// the tool's messages untranslated, UTF-8 in and out.
-std::vector<std::string> ToolLocale();
+// `env` and what a test needs to read a tool's output as the test expects it, whatever the user's
+// locale: the tool's messages untranslated, UTF-8 in and out.
+std::vector<std::string> InToolLocale(std::vector<std::string> env = {});
 
 class SessionBus {
  public:

@@ -164,9 +164,7 @@ Child WaylandSession::Start(const std::vector<std::string>& argv,
 std::string WaylandSession::Run(const std::vector<std::string>& argv) const {
   const testing::TempFolder folder;
   const fs::path out = folder.path() / "out";
-  std::vector<std::string> env = Environment();
-  const std::vector<std::string> locale = ToolLocale();
-  env.insert(env.end(), locale.begin(), locale.end());
+  const std::vector<std::string> env = InToolLocale(Environment());
   Child client(argv, env, {}, -1, true, out);
   client.WaitStatus(kPatience);
   return Slurp(out);

@@ -366,9 +366,7 @@ std::string XSession::Run(const std::vector<std::string>& argv) const {
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("no pipe for " + argv.front());
   // A window can go between a search and a look at it; the X clients' complaints about that
   // are no news.
-  std::vector<std::string> env = Environment();
-  const std::vector<std::string> locale = ToolLocale();
-  env.insert(env.end(), locale.begin(), locale.end());
+  const std::vector<std::string> env = InToolLocale(Environment());
   const pid_t pid = Fork(argv, env, {}, pipe_fds[1], -1, true);
   ::close(pipe_fds[1]);
   std::string out;
